@@ -1,0 +1,7 @@
+#include "console/chat.h"
+
+namespace tresk {
+
+void SysopChat(Door&) {}
+
+}  // namespace tresk

@@ -1,0 +1,36 @@
+#ifndef TRESK_DOOR_CALLER_SESSION_H_
+#define TRESK_DOOR_CALLER_SESSION_H_
+
+#include <string>
+
+namespace tresk {
+
+// The caller and the line, filled once at start-up; only `sessionEnd`
+// moves later (the sysop's time keys and the chat).
+struct CallerSession {
+  std::string commandTail;
+  bool localMode = false;
+  std::string comPort;  // "0", "1", "2", or empty for an unknown port
+  std::string connectSpeed;
+  std::string shownSpeed;
+  std::string portSpeed;
+  std::string callerName;
+  std::string callerLocation;
+  std::string securityLevel;
+  std::string minutesLeftText;
+  std::string graphicsMode;  // "G", "M" or empty
+  double sessionStart = 0;
+  double sessionEnd = 0;
+  int modemControlPort = 0;  // 0 when there is no UART
+  int modemStatusPort = 0;
+
+  bool LocalTestRun() const { return commandTail == "LOCAL"; }
+};
+
+// Reads the 52 lines of DOOR.SYS at `path` into `session`; throws DosError
+// (62 when the file is shorter).
+void ReadDropFile(const std::string& path, CallerSession& session);
+
+}  // namespace tresk
+
+#endif  // TRESK_DOOR_CALLER_SESSION_H_

@@ -1,0 +1,37 @@
+#include "door/door_config.h"
+
+#include <algorithm>
+
+#include "common/text.h"
+#include "platform/dos_files.h"
+
+namespace tresk {
+
+namespace {
+
+int ColourNumber(const std::string& line, int highest) {
+  double value = NumericValue(line);
+  if (!(value >= 0)) return 0;
+  return static_cast<int>(std::min<double>(value, highest));
+}
+
+}  // namespace
+
+DoorConfig ReadDoorConfig(const std::string& path) {
+  TextReader reader(path);
+  DoorConfig config;
+  config.dropFileDir = reader.Required();
+  config.boardName = reader.Required();
+  config.spareLine3 = reader.Required();
+  config.spareLine4 = reader.Required();
+  config.lockedSpeed = reader.Required();
+  config.statusForeground = ColourNumber(reader.Required(), 15);
+  config.statusBackground = ColourNumber(reader.Required(), 7);
+  config.logDir = reader.Required();
+  config.plainNewsFile = reader.Required();
+  config.ansiNewsFile = reader.Required();
+  config.inputTimeoutMinutes = reader.Required();
+  return config;
+}
+
+}  // namespace tresk

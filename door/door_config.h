@@ -1,0 +1,28 @@
+#ifndef TRESK_DOOR_DOOR_CONFIG_H_
+#define TRESK_DOOR_DOOR_CONFIG_H_
+
+#include <string>
+
+namespace tresk {
+
+// The eleven lines of DOOR.CFG.
+struct DoorConfig {
+  std::string dropFileDir;
+  std::string boardName;
+  std::string spareLine3;
+  std::string spareLine4;
+  std::string lockedSpeed;
+  int statusForeground = 0;
+  int statusBackground = 0;
+  std::string logDir;
+  std::string plainNewsFile;
+  std::string ansiNewsFile;
+  std::string inputTimeoutMinutes;
+};
+
+// Reads DOOR.CFG from `path`; throws DosError (53 missing, 62 short).
+DoorConfig ReadDoorConfig(const std::string& path);
+
+}  // namespace tresk
+
+#endif  // TRESK_DOOR_DOOR_CONFIG_H_

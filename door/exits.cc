@@ -1,0 +1,114 @@
+#include "door/exits.h"
+
+#include <algorithm>
+
+#include "common/text.h"
+#include "console/hot_keys.h"
+#include "console/status_lines.h"
+#include "door/door_log.h"
+#include "door/output.h"
+#include "platform/dos_error.h"
+#include "platform/dos_files.h"
+
+namespace tresk {
+
+namespace {
+
+// Back to 80 x 25 text mode: the screen is cleared in grey on black.
+void ResetScreen(Door& door) {
+  door.screen().SetColour(7, 0);
+  door.screen().ClearAll();
+  door.screen().ShowCursor(true);
+}
+
+[[noreturn]] void Finish(Door& door) {
+  CloseEverything(door);
+  door.console().Flush();
+  throw DoorExit{};
+}
+
+[[noreturn]] void CarrierLost(Door& door) {
+  Screen& screen = door.screen();
+  screen.SetWindow(2, 23);
+  screen.ClearWindow();
+  for (int i = 0; i < 4; ++i) screen.NewLine();
+  screen.SetColour(15, 0);
+  // Centred on the 80 columns; a name too long to centre starts at column 1.
+  int column = std::max(
+      1, (51 - static_cast<int>(door.config.boardName.size())) / 2);
+  screen.Locate(screen.Row(), column);
+  screen.Write("Carrier Lost! - Returning to " + door.config.boardName);
+  FlushOutput(door);
+  CloseEverything(door);
+  LogLostCarrier(door);
+  EndDoor(door);
+}
+
+}  // namespace
+
+void CloseEverything(Door& door) {
+  if (door.line) {
+    door.line->Close();
+    door.line->RaiseDtr();
+    door.line.reset();
+  }
+}
+
+void CarrierCheck(Door& door) {
+  if (door.platform.waiter.TerminateSignalled()) TerminateExit(door);
+  PollConsoleKeys(door);
+  RunHotKeys(door);
+  RefreshTopLine(door);
+  if (door.session.localMode || !door.line) return;
+  if (door.line->CarrierUp() && !door.platform.waiter.HangupSignalled()) {
+    return;
+  }
+  CarrierLost(door);
+}
+
+void TimeLimitCheck(Door& door) {
+  if (!(door.clock.SecondsOfDay() > door.session.sessionEnd - 60)) return;
+  door.screen().SetColour(15, 0);
+  SendToCaller(door, door.colours[static_cast<int>(DoorColour::kBrightWhite)]);
+  door.screen().Write("Out of time.");
+  door.screen().NewLine();
+  SendToCaller(door, "Out of time.\r");
+  EndDoor(door);
+}
+
+void ReturnToBoard(Door& door) {
+  PrintLine(door);
+  PrintColoured(door, DoorColour::kBrightWhite,
+                " Now Returning to " + door.config.boardName + ". . . .");
+  PrintLine(door);
+  EndDoor(door);
+}
+
+void EndDoor(Door& door) {
+  FlushOutput(door);
+  ResetScreen(door);
+  Finish(door);
+}
+
+void ErrorExit(Door& door, int number) {
+  CloseEverything(door);
+  door.screen().ClearAll();
+  std::string entry = Repeat("-", 60) + "\r\n * ERROR " +
+                      std::to_string(number) + " " + door.clock.DateText() +
+                      " at " + door.clock.TimeText() + "\r\n";
+  try {
+    AppendToFile(door.Path(door.config.logDir + "door.err"), entry);
+  } catch (const DosError&) {
+    // The door must still exit; the entry is not retried.
+  }
+  ResetScreen(door);
+  Finish(door);
+}
+
+void TerminateExit(Door& door) {
+  FlushOutput(door);
+  door.screen().SetColour(7, 0);
+  Finish(door);
+}
+
+}  // namespace tresk

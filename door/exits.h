@@ -1,0 +1,30 @@
+#ifndef TRESK_DOOR_EXITS_H_
+#define TRESK_DOOR_EXITS_H_
+
+// The watchdogs that end a call from anywhere, and the exits. No exit
+// returns: each does its steps and throws DoorExit.
+
+#include "door/door.h"
+
+namespace tresk {
+
+// Runs pending hot keys and the status line's refresh; ends the door when
+// the caller has gone (or SIGTERM arrived).
+void CarrierCheck(Door& door);
+// Ends the door with "Out of time." once less than a minute is left.
+void TimeLimitCheck(Door& door);
+// The normal goodbye: " Now Returning to " the board.
+[[noreturn]] void ReturnToBoard(Door& door);
+// Resets the screen, closes everything, raises DTR and exits.
+[[noreturn]] void EndDoor(Door& door);
+// The failure exit: a door.err entry with `number`, nothing to the caller.
+[[noreturn]] void ErrorExit(Door& door, int number);
+// SIGTERM: closes everything, restores the terminal, exits.
+[[noreturn]] void TerminateExit(Door& door);
+// Closes the line (restoring its settings) and raises DTR; then the
+// console is restored. Safe to call more than once.
+void CloseEverything(Door& door);
+
+}  // namespace tresk
+
+#endif  // TRESK_DOOR_EXITS_H_

@@ -1,0 +1,137 @@
+#include "door/input.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/text.h"
+#include "console/hot_keys.h"
+#include "door/door_log.h"
+#include "door/exits.h"
+#include "door/output.h"
+
+namespace tresk {
+
+namespace {
+
+constexpr size_t kMaxLine = 255;
+constexpr int kLongestWait = 60000;
+
+// Milliseconds from now until the whole seconds of the day first pass
+// `limit` (a check of "seconds > limit" turns true then).
+int MillisecondsPast(Door& door, double limit) {
+  double next = std::floor(limit) + 1;
+  double ms = (next - door.clock.PreciseSeconds()) * 1000.0;
+  return static_cast<int>(std::clamp(ms, 1.0, double{kLongestWait}));
+}
+
+// When the minutes left on the status line change next.
+int MillisecondsToNextMinute(Door& door) {
+  double end = door.session.sessionEnd;
+  double left = end - door.clock.SecondsOfDay();
+  double minutes = std::floor(left / 60.0);
+  return MillisecondsPast(door, end - minutes * 60.0);
+}
+
+[[noreturn]] void KeyboardTimeout(Door& door) {
+  NewScreen(door, StatusLine::kMain);
+  PrintLine(door);
+  PrintLine(door);
+  PrintColoured(door, DoorColour::kBrightWhite,
+                "No input in " + door.config.inputTimeoutMinutes +
+                    " minutes.  Returning to BBS...");
+  PrintLine(door);
+  CloseEverything(door);
+  if (!door.session.localMode) {
+    LogExitLine(door, " * Keyboard timeout at....: ");
+  }
+  door.screen().SetColour(7, 0);
+  FlushOutput(door);
+  throw DoorExit{};
+}
+
+void Erase(Door& door) {
+  door.screen().Write("\x1d \x1d");
+  SendToCaller(door, "\b \b");
+}
+
+void SplitTypeAhead(Door& door, std::string& line) {
+  size_t semicolon = line.find(';');
+  if (semicolon == std::string::npos) return;
+  door.typeAhead += line.substr(semicolon + 1);
+  line.resize(semicolon);
+  std::replace(door.typeAhead.begin(), door.typeAhead.end(), ';', '\r');
+  door.typeAhead += '\r';
+}
+
+}  // namespace
+
+std::optional<Key> NextConsoleKey(Door& door) {
+  PollConsoleKeys(door);
+  if (door.keyboard.empty()) return std::nullopt;
+  Key key = door.keyboard.front();
+  door.keyboard.pop_front();
+  return key;
+}
+
+void WaitForInput(Door& door, int maxMilliseconds) {
+  int timeout = std::min(maxMilliseconds, MillisecondsToNextMinute(door));
+  if (door.line) {
+    int carrier = door.line->CarrierPollMilliseconds();
+    if (carrier > 0) timeout = std::min(timeout, carrier);
+  }
+  int keyTimer = door.console().PendingKeyMilliseconds();
+  if (keyTimer >= 0) timeout = std::min(timeout, std::max(keyTimer, 1));
+  FlushOutput(door);
+  door.platform.waiter.Wait(door.Remote() ? door.line->PollFd() : -1,
+                            door.console().PollFd(), std::max(timeout, 1));
+}
+
+std::string ReadLine(Door& door, std::string_view prompt) {
+  PrintPrompt(door, prompt);
+  std::string line;
+  door.inReadLine = true;
+  door.inputDeadline = door.clock.SecondsOfDay() +
+                       NumericValue(door.config.inputTimeoutMinutes) * 60.0;
+  for (;;) {
+    if (door.clock.SecondsOfDay() > door.inputDeadline) KeyboardTimeout(door);
+    unsigned char ch;
+    if (!door.typeAhead.empty()) {
+      ch = static_cast<unsigned char>(door.typeAhead[0]);
+      door.typeAhead.erase(0, 1);
+    } else {
+      CarrierCheck(door);
+      if (std::optional<Key> key = NextConsoleKey(door)) {
+        ch = key->ch;  // an extended key is character 0: ignored below
+      } else if (door.Remote() && door.line->ByteWaiting()) {
+        ch = door.line->ReadByte();
+      } else {
+        WaitForInput(door, MillisecondsPast(door, door.inputDeadline));
+        continue;
+      }
+    }
+    if (ch == 13) {
+      PrintLine(door);
+      break;
+    }
+    if (ch == 8 || ch == 7) {
+      if (!line.empty()) {
+        line.pop_back();
+        Erase(door);
+      }
+      continue;
+    }
+    if (ch < 32) continue;
+    char c = static_cast<char>(ch);
+    door.screen().Write(std::string_view(&c, 1));
+    SendToCaller(door, std::string_view(&c, 1));
+    if (line.size() >= kMaxLine) continue;
+    line += c;
+    CarrierCheck(door);
+  }
+  SplitTypeAhead(door, line);
+  door.pendingPrefix.clear();
+  door.inReadLine = false;
+  return line;
+}
+
+}  // namespace tresk

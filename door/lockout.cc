@@ -1,0 +1,61 @@
+#include "door/lockout.h"
+
+#include "common/text.h"
+#include "door/door_log.h"
+#include "door/exits.h"
+#include "door/output.h"
+#include "platform/dos_files.h"
+
+namespace tresk {
+
+namespace {
+
+[[noreturn]] void ShowLockOutNotice(Door& door) {
+  PrintLine(door);
+  PrintLine(door);
+  PrintColoured(door, DoorColour::kBrightWhite, Repeat("-", 78));
+  PrintLine(door);
+  PrintLine(door);
+  PrintColoured(door, DoorColour::kYellow,
+                "                  You have been locked out of this door.");
+  PrintLine(door);
+  PrintLine(door);
+  PrintColoured(door, DoorColour::kBrightWhite, Repeat("-", 78));
+  PrintLine(door);
+  EndDoor(door);
+}
+
+bool Listed(Door& door) {
+  TextReader list(door.Path("LOCKOUT.LST"));
+  std::string name = UpperCase(door.session.callerName);
+  std::string line;
+  while (list.Next(line)) {
+    if (UpperCase(line) == name) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void LockOutCheck(Door& door) {
+  if (!Listed(door)) return;
+  NewScreen(door, StatusLine::kMain);
+  AppendToFile(door.Path(door.config.logDir + "lockout.log"),
+               DosLines({Repeat("-", 75),
+                         " * " + door.session.callerName +
+                             " - Previously locked out of door...",
+                         " * Lock out message sent..: " +
+                             door.clock.TimeText()}));
+  ShowLockOutNotice(door);
+}
+
+void LockOutNow(Door& door) {
+  if (door.session.LocalTestRun()) return;
+  AppendToFile(door.Path(door.config.logDir + "lockout.lst"),
+               door.session.callerName + "\r\n");
+  NewScreen(door, StatusLine::kMain);
+  LogExitLine(door, " * User Locked out Online.: ");
+  ShowLockOutNotice(door);
+}
+
+}  // namespace tresk

@@ -1,0 +1,39 @@
+#ifndef TRESK_DOOR_OUTPUT_H_
+#define TRESK_DOOR_OUTPUT_H_
+
+// The door's only way of writing: every text goes to the local screen and,
+// in a remote run, to the caller, whose copy is coloured in ANSI mode.
+
+#include <string_view>
+
+#include "door/door.h"
+
+namespace tresk {
+
+// Writes `text` and ends the line on both sides.
+void PrintLine(Door& door, std::string_view text = "");
+// Writes `text` without ending the line.
+void PrintPrompt(Door& door, std::string_view text);
+// Writes `text` in `colour` without ending the line.
+void PrintColoured(Door& door, DoorColour colour, std::string_view text);
+// Clears both screens (a form feed to the caller) and draws `statusLine`.
+void NewScreen(Door& door, StatusLine statusLine);
+// "Press [ENTER] to continue..." and a line read and ignored.
+void PressEnterPause(Door& door);
+// The "More:" paging prompt, asked while `pageLineCount` is 1 or more and
+// non-stop is off.
+void MorePause(Door& door);
+
+// Sends what is queued for the caller and draws the local screen. Runs
+// before every wait, delay and exit.
+void FlushOutput(Door& door);
+
+// Sends bytes to the caller as they are (remote runs only).
+void SendToCaller(Door& door, std::string_view bytes);
+
+// DelaySeconds with the output flushed first.
+void Pause(Door& door, int seconds);
+
+}  // namespace tresk
+
+#endif  // TRESK_DOOR_OUTPUT_H_

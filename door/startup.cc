@@ -1,0 +1,126 @@
+#include "door/startup.h"
+
+#include <new>
+
+#include "common/file_exists.h"
+#include "common/text.h"
+#include "door/door.h"
+#include "door/exits.h"
+#include "door/lockout.h"
+#include "door/output.h"
+#include "game/game_start.h"
+#include "platform/dos_error.h"
+
+namespace tresk {
+
+namespace {
+
+void LocalLine(Screen& screen, const std::string& text) {
+  screen.Write(text);
+  screen.NewLine();
+}
+
+// Shown on the local screen when the BBS left no drop file.
+[[noreturn]] void MissingDropFileNotice(Door& door) {
+  Screen& screen = door.screen();
+  screen.ClearAll();
+  screen.SetColour(14, 0);
+  LocalLine(screen, "");
+  LocalLine(screen, "------------------------");
+  LocalLine(screen, "DOOR.SYS File Not Found!");
+  LocalLine(screen, "------------------------");
+  screen.SetColour(15, 0);
+  LocalLine(screen, "");
+  LocalLine(screen,
+            "Local mode operation must have the command line option: LOCAL");
+  LocalLine(screen, "Example: TRESK40 LOCAL");
+  LocalLine(screen, "");
+  LocalLine(screen, "Please Wait, 8 second delay...");
+  Pause(door, 8);
+  screen.ClearAll();
+  door.console().Flush();
+  throw DoorExit{};
+}
+
+void LocalTestSetUp(CallerSession& session) {
+  session.localMode = true;
+  session.minutesLeftText = "95";
+  session.connectSpeed = "19200";
+  session.comPort = "0";
+  session.callerName = "Local Test Mode";
+  session.shownSpeed = "0";
+}
+
+[[noreturn]] void StartUp(Door& door, const std::vector<std::string>& args) {
+  Screen& screen = door.screen();
+  screen.ClearAll();
+  CallerSession& session = door.session;
+  session.commandTail = CommandTail(args);
+  screen.SetColour(7, 0);
+  screen.ClearAll();
+
+  door.config = ReadDoorConfig(door.Path("DOOR.CFG"));
+  if (NumericValue(door.config.inputTimeoutMinutes) > 5) {
+    door.config.inputTimeoutMinutes = "5";
+  }
+  if (session.LocalTestRun()) {
+    LocalTestSetUp(session);
+  } else {
+    std::string dropFile = door.config.dropFileDir + "door.sys";
+    if (!FileExists(door.platform.workDir, dropFile)) {
+      MissingDropFileNotice(door);
+    }
+    ReadDropFile(door.Path(dropFile), session);
+  }
+  if (session.comPort == "1") {
+    session.modemControlPort = 0x3FC;
+    session.modemStatusPort = 0x3FE;
+  } else if (session.comPort == "2") {
+    session.modemControlPort = 0x2FC;
+    session.modemStatusPort = 0x2FE;
+  }
+  session.portSpeed = UpperCase(door.config.lockedSpeed) == "NO"
+                          ? session.connectSpeed
+                          : door.config.lockedSpeed;
+  door.colours = FillColourTable(session.graphicsMode);
+  if (!session.localMode) {
+    door.line = door.platform.lines.Open(session.comPort, session.portSpeed);
+  }
+  door.hotKeys.armed = true;
+  session.sessionStart = door.clock.SecondsOfDay();
+  session.sessionEnd = session.sessionStart +
+                       NumericValue(Trim(session.minutesLeftText)) * 60 - 240;
+  LockOutCheck(door);
+  GameStart(door);
+}
+
+}  // namespace
+
+std::string CommandTail(const std::vector<std::string>& args) {
+  std::string joined;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (i > 0) joined += ' ';
+    joined += args[i];
+  }
+  return UpperCase(TrimLeft(joined));
+}
+
+int RunDoor(Platform& platform, const std::vector<std::string>& args) {
+  Door door(platform);
+  try {
+    try {
+      StartUp(door, args);
+    } catch (const DosError& error) {
+      ErrorExit(door, error.number);
+    } catch (const std::bad_alloc&) {
+      ErrorExit(door, dos::kOutOfMemory);
+    }
+  } catch (const DoorExit&) {
+  }
+  CloseEverything(door);
+  platform.console.Flush();
+  platform.console.Restore();
+  return 0;
+}
+
+}  // namespace tresk

@@ -1,0 +1,22 @@
+#ifndef TRESK_DOOR_STARTUP_H_
+#define TRESK_DOOR_STARTUP_H_
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace tresk {
+
+// Runs one call of the door from start-up to its exit, on `platform`, with
+// the command-line arguments after the program name. Returns the exit
+// status, always 0.
+int RunDoor(Platform& platform, const std::vector<std::string>& args);
+
+// The command tail: arguments joined by single blanks, leading blanks
+// skipped, a to z upper-cased.
+std::string CommandTail(const std::vector<std::string>& args);
+
+}  // namespace tresk
+
+#endif  // TRESK_DOOR_STARTUP_H_

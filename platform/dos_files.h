@@ -1,0 +1,72 @@
+#ifndef TRESK_PLATFORM_DOS_FILES_H_
+#define TRESK_PLATFORM_DOS_FILES_H_
+
+// DOS files on Linux. Names are looked up without regard to letter case,
+// component by component, and a backslash counts as a slash. Text is read as
+// lines ended by LF with an optional CR, a last line without an end counts,
+// and a Ctrl-Z at the end is ignored; it is written with CR LF. Every failure
+// throws DosError with the nearest DOS error number.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tresk {
+
+// The Linux path of `dosName` taken from `workDir` ("" for the working
+// directory; ignored when `dosName` is absolute). Each component that
+// matches an existing entry when compared without case takes that entry's
+// name; the others stay as written, so a new file is created as named.
+std::string ResolveDosPath(const std::string& workDir,
+                           const std::string& dosName);
+
+// True when a directory entry of that name exists (any kind of entry).
+bool PathExists(const std::string& path);
+
+// Lines longer than this are cut; the rest of the line is skipped. It keeps
+// a 10 MB line in a drop file from costing 10 MB.
+inline constexpr size_t kMaxTextLine = 32767;
+
+// Reads a text file line by line.
+class TextReader {
+ public:
+  // Throws DosError (53 missing, 76 no such directory, 70 unreadable).
+  explicit TextReader(const std::string& path);
+  ~TextReader();
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  // The next line without its end; false at the end of the file.
+  bool Next(std::string& line);
+  // The next line; throws DosError 62 at the end of the file.
+  std::string Required();
+
+ private:
+  bool Fill();
+
+  std::string path_;
+  int fd_ = -1;
+  std::string buffer_;
+  size_t pos_ = 0;
+  bool eof_ = false;
+};
+
+// Every line of a text file.
+std::vector<std::string> ReadTextLines(const std::string& path);
+
+// Appends `bytes` with one write to the file opened for appending, creating
+// it when missing, so entries of two processes never interleave.
+void AppendToFile(const std::string& path, const std::string& bytes);
+
+// Replaces the file's content with `bytes`: a temporary file in the same
+// directory, synced, then renamed over the old one.
+void ReplaceFile(const std::string& path, const std::string& bytes);
+
+// Lines joined with CR LF after each.
+std::string DosLines(const std::vector<std::string>& lines);
+
+}  // namespace tresk
+
+#endif  // TRESK_PLATFORM_DOS_FILES_H_

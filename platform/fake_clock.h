@@ -1,0 +1,36 @@
+#ifndef TRESK_PLATFORM_FAKE_CLOCK_H_
+#define TRESK_PLATFORM_FAKE_CLOCK_H_
+
+// A clock for tests: it stands still until a sleep or a wait moves it.
+
+#include <cstdint>
+
+#include "platform/clock.h"
+
+namespace tresk {
+
+class FakeClock final : public Clock {
+ public:
+  // Starts at `start`; the time may run at most `limitHours` ahead before
+  // the fake gives up (a door that never ends would otherwise hang a test).
+  explicit FakeClock(LocalTime start, int limitHours = 48);
+
+  LocalTime Now() override;
+  void Sleep(int milliseconds) override { Advance(milliseconds); }
+
+  void Advance(int64_t milliseconds);
+  // Milliseconds since the start.
+  int64_t Elapsed() const { return elapsed_; }
+  int SleepCalls() const { return sleepCalls_; }
+
+ private:
+  int64_t startSeconds_;  // seconds since 1970 of `start`, as if UTC
+  int startHundredths_;
+  int64_t elapsed_ = 0;
+  int64_t limit_;
+  int sleepCalls_ = 0;
+};
+
+}  // namespace tresk
+
+#endif  // TRESK_PLATFORM_FAKE_CLOCK_H_

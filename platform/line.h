@@ -1,0 +1,58 @@
+#ifndef TRESK_PLATFORM_LINE_H_
+#define TRESK_PLATFORM_LINE_H_
+
+// The caller's line: a serial port, a pseudo-terminal, an inherited socket or
+// standard input and output.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tresk {
+
+class Line {
+ public:
+  virtual ~Line() = default;
+
+  // Queues `bytes` unchanged; they go out at the next Flush(), in order.
+  virtual void Write(std::string_view bytes) = 0;
+
+  // Sends everything queued. A hang-up while writing marks the carrier lost
+  // and drops the rest; it never throws.
+  virtual void Flush() = 0;
+
+  // True when at least one received byte can be read now. Never blocks.
+  virtual bool ByteWaiting() = 0;
+
+  // REQUIRES: ByteWaiting() returned true. Returns that byte.
+  virtual unsigned char ReadByte() = 0;
+
+  // False once the caller has gone: the CD bit of a serial port, or a
+  // hang-up seen on a line without modem lines.
+  virtual bool CarrierUp() = 0;
+
+  // The descriptor to wait on for received bytes, or -1.
+  virtual int PollFd() const = 0;
+
+  // How often, in milliseconds, the carrier must be read while waiting
+  // because no event announces its loss (a serial port's CD line); 0 when
+  // a hang-up wakes the wait by itself.
+  virtual int CarrierPollMilliseconds() const { return 0; }
+
+  // Flushes, restores the line's original settings and closes it.
+  virtual void Close() = 0;
+
+  // Raises DTR where the line has modem lines; nothing elsewhere. Called
+  // after Close().
+  virtual void RaiseDtr() = 0;
+};
+
+// Opens the line named by `spec` (a device path, "fd:N", "telnet:N" or
+// "stdio") at `speed` (a speed text such as "19200"; used for devices).
+// Throws DosError when the line cannot be opened or the speed is no speed.
+std::unique_ptr<Line> OpenLine(const std::string& spec,
+                               const std::string& speed);
+
+}  // namespace tresk
+
+#endif  // TRESK_PLATFORM_LINE_H_

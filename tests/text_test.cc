@@ -1,0 +1,42 @@
+#include "common/text.h"
+
+#include <gtest/gtest.h>
+
+namespace tresk {
+namespace {
+
+TEST(NumericValueTest, ReadsTheLeadingNumber) {
+  struct Case {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"12", 12},        {"012", 12},     {"56.0", 56},   {"", 0},
+      {"abc", 0},        {"3x", 3},       {" 3", 3},      {"-5", -5},
+      {"1 2", 12},       {"\t7\n", 7},    {"1.5E2", 150}, {"2D1", 20},
+      {"- 4", -4},       {".5", 0.5},     {"99.5", 99.5}, {"1e", 1},
+      {"12 - Click!", 12}, {"+8", 8},     {"1.2.3", 1.2}, {"-", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(NumericValue(c.text), c.value) << '"' << c.text << '"';
+  }
+}
+
+TEST(NumericValueTest, HugeNumbersStayFinite) {
+  EXPECT_GT(NumericValue("1e999"), 1e300);
+  EXPECT_EQ(NumericValue(std::string(100000, '9')) > 0, true);
+}
+
+TEST(TextTest, CaseTrimNumbersAndFields) {
+  EXPECT_EQ(UpperCase("john smith \x82"), "JOHN SMITH \x82");
+  EXPECT_EQ(Trim("  a b \t "), "a b \t");
+  EXPECT_EQ(TrimLeft("  a "), "a ");
+  EXPECT_EQ(NumberText(5), " 5");
+  EXPECT_EQ(NumberText(0), " 0");
+  EXPECT_EQ(NumberText(-1), "-1");
+  EXPECT_EQ(FitText("abc", 5), "abc  ");
+  EXPECT_EQ(FitText("abcdef", 4), "abcd");
+  EXPECT_EQ(TwoDigits(7), "07");
+}
+
+}  // namespace
+}  // namespace tresk
