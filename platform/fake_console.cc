@@ -2,6 +2,12 @@
 
 namespace tresk {
 
+void FakeConsole::Flush() {
+  ++flushes_;
+  if (frames_.size() >= 16) frames_.pop_front();
+  frames_.push_back(screen_);
+}
+
 std::optional<Key> FakeConsole::PollKey() {
   if (keys_.empty() || keys_.front().at > clock_.Elapsed()) return std::nullopt;
   Key key = keys_.front().key;

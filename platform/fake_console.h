@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/fake_clock.h"
@@ -17,7 +18,9 @@ class FakeConsole final : public Console {
   explicit FakeConsole(FakeClock& clock) : clock_(clock) {}
 
   Screen& screen() override { return screen_; }
-  void Flush() override { ++flushes_; }
+  // Keeps a copy of the screen as drawn, so that tests can see what the
+  // sysop saw before a later clear.
+  void Flush() override;
   std::optional<Key> PollKey() override;
   int PollFd() const override { return -1; }
   void Suspend() override { suspended_ = true; }
@@ -32,6 +35,7 @@ class FakeConsole final : public Console {
   bool suspended() const { return suspended_; }
   bool restored() const { return restored_; }
   int flushes() const { return flushes_; }
+  const std::deque<Screen>& frames() const { return frames_; }
 
  private:
   struct Press_ {
@@ -41,6 +45,7 @@ class FakeConsole final : public Console {
   FakeClock& clock_;
   Screen screen_;
   std::deque<Press_> keys_;
+  std::deque<Screen> frames_;
   bool suspended_ = false;
   bool restored_ = false;
   int flushes_ = 0;

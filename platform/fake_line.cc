@@ -13,7 +13,7 @@ void FakeLineState::Type(const std::string& bytes, int64_t at) {
 int64_t FakeLineState::NextEvent(int64_t now) const {
   int64_t next = -1;
   for (const Arrival& a : arrivals) {
-    if (a.at > now) {
+    if (a.at > now && a.read < a.bytes.size()) {
       next = a.at;
       break;
     }
@@ -42,7 +42,8 @@ void FakeLine::Flush() {
 bool FakeLine::ByteWaiting() {
   if (state_->closed) return false;
   int64_t now = clock_.Elapsed();
-  while (!state_->arrivals.empty() && state_->arrivals.front().bytes.empty()) {
+  while (!state_->arrivals.empty() &&
+         state_->arrivals.front().read >= state_->arrivals.front().bytes.size()) {
     state_->arrivals.pop_front();
   }
   return !state_->arrivals.empty() && state_->arrivals.front().at <= now;
@@ -50,10 +51,8 @@ bool FakeLine::ByteWaiting() {
 
 unsigned char FakeLine::ReadByte() {
   if (!ByteWaiting()) throw std::logic_error("ReadByte() with no byte waiting");
-  std::string& bytes = state_->arrivals.front().bytes;
-  unsigned char ch = static_cast<unsigned char>(bytes[0]);
-  bytes.erase(0, 1);
-  return ch;
+  FakeLineState::Arrival& next = state_->arrivals.front();
+  return static_cast<unsigned char>(next.bytes[next.read++]);
 }
 
 bool FakeLine::CarrierUp() {

@@ -19,6 +19,7 @@ struct FakeLineState {
   struct Arrival {
     int64_t at;  // milliseconds of the fake clock
     std::string bytes;
+    size_t read = 0;  // bytes of it already taken
   };
   std::deque<Arrival> arrivals;  // in time order
   int64_t hangUpAt = -1;         // the caller hangs up then; -1 never

@@ -1,0 +1,37 @@
+#ifndef TRESK_GAME_GAME_H_
+#define TRESK_GAME_GAME_H_
+
+// The game's state for one call, beside the door's: what the game start
+// read, the play record and the box section's values.
+
+#include "boxes/box_call_state.h"
+#include "door/door.h"
+#include "game/tresk_state.h"
+
+namespace tresk {
+
+struct Game {
+  explicit Game(Door& d) : door(d) {}
+
+  Door& door;
+  TreskState state;
+  TreskPlay play;
+  BoxCallState boxes;
+};
+
+// The main menu loop; never returns.
+[[noreturn]] void MainMenu(Game& game);
+
+// The end of a call by the menu's quit entry or the alarm: the last player,
+// the pending news entries, the log's exit line and the goodbye.
+[[noreturn]] void LeaveGame(Game& game);
+
+// Appends `entry` to both news files (nothing in a local test run).
+void AppendNewsEntry(Door& door, const NewsEntry& entry);
+
+// The box section, entered by the main menu's S; returns to the main menu.
+void BoxSection(Game& game);
+
+}  // namespace tresk
+
+#endif  // TRESK_GAME_GAME_H_

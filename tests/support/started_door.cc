@@ -1,0 +1,59 @@
+#include "tests/support/started_door.h"
+
+#include "common/text.h"
+#include "console/status_lines.h"
+#include "door/output.h"
+
+namespace tresk::testing {
+
+StartedDoor::StartedDoor(StartedDoorOptions options)
+    : fake(MorningOfTest(), "") {
+  fake.platform.workDir = dir.path();
+  door = std::make_unique<Door>(fake.platform);
+  Door& d = *door;
+  d.config.boardName = "Test Board";
+  d.config.lockedSpeed = "NO";
+  d.config.statusForeground = 15;
+  d.config.statusBackground = 1;
+  d.config.plainNewsFile = "news.txt";
+  d.config.ansiNewsFile = "news.ans";
+  d.config.inputTimeoutMinutes = options.timeout;
+  CallerSession& s = d.session;
+  if (options.remote) {
+    s.comPort = "1";
+    s.connectSpeed = s.shownSpeed = s.portSpeed = "2400";
+    s.callerName = "John Smith";
+    s.callerLocation = "Springfield, IL";
+    s.minutesLeftText = options.minutes;
+    s.graphicsMode = options.graphics;
+    s.modemControlPort = 0x3FC;
+    s.modemStatusPort = 0x3FE;
+    d.line = fake.lines.Open("1", "2400");
+  } else {
+    s.commandTail = "LOCAL";
+    s.localMode = true;
+    s.comPort = "0";
+    s.connectSpeed = "19200";
+    s.shownSpeed = "0";
+    s.callerName = "Local Test Mode";
+    s.minutesLeftText = "95";
+  }
+  d.colours = FillColourTable(s.graphicsMode);
+  d.hotKeys.armed = true;
+  s.sessionStart = d.clock.SecondsOfDay();
+  s.sessionEnd = s.sessionStart + NumericValue(Trim(s.minutesLeftText)) * 60 - 240;
+  d.doorName = "The Tresk";
+}
+
+bool StartedDoor::Run(const std::function<void(Door&)>& step) {
+  try {
+    step(*door);
+  } catch (const DoorExit&) {
+    return true;
+  }
+  // What a step left queued would go out before the door's next wait.
+  FlushOutput(*door);
+  return false;
+}
+
+}  // namespace tresk::testing
