@@ -1,0 +1,101 @@
+#include "platform/dos_files.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "common/file_exists.h"
+#include "platform/dos_error.h"
+#include "tests/support/test_board.h"
+
+namespace tresk::testing {
+namespace {
+
+int ErrorOf(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const DosError& error) {
+    return error.number;
+  }
+  return 0;
+}
+
+TEST(DosFilesTest, NamesAreFoundWithoutRegardToCase) {
+  TempDir dir;
+  dir.Write("Logs/DOOR.SYS", "x");
+  EXPECT_EQ(ResolveDosPath(dir.path(), "logs\\door.sys"),
+            dir.path() + "/Logs/DOOR.SYS");
+  // A name that matches nothing is created as written.
+  EXPECT_EQ(ResolveDosPath(dir.path(), "logs\\new.TXT"),
+            dir.path() + "/Logs/new.TXT");
+  EXPECT_EQ(ResolveDosPath(dir.path(), "/tmp"), "/tmp");
+  EXPECT_TRUE(FileExists(dir.path(), "LOGS"));
+  EXPECT_TRUE(FileExists(dir.path(), "logs/door.SYS"));
+  EXPECT_FALSE(FileExists(dir.path(), ""));
+  EXPECT_FALSE(FileExists(dir.path(), "BOX.DAT"));
+}
+
+TEST(DosFilesTest, ReadsLinesEndedEitherWayWithAnOptionalCtrlZ) {
+  TempDir dir;
+  dir.Write("a.txt", "one\r\ntwo\nthree\r\nlast");
+  dir.Write("b.txt", "one\r\n\x1a");
+  dir.Write("c.txt", "");
+  EXPECT_EQ(ReadTextLines(dir.File("a.txt")),
+            (std::vector<std::string>{"one", "two", "three", "last"}));
+  EXPECT_EQ(ReadTextLines(dir.File("b.txt")), (std::vector<std::string>{"one"}));
+  EXPECT_TRUE(ReadTextLines(dir.File("c.txt")).empty());
+}
+
+TEST(DosFilesTest, OverlongLinesAreCut) {
+  TempDir dir;
+  dir.Write("big.txt", std::string(100000, 'x') + "\r\nnext\r\n");
+  std::vector<std::string> lines = ReadTextLines(dir.File("big.txt"));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].size(), kMaxTextLine);
+  EXPECT_EQ(lines[1], "next");
+}
+
+TEST(DosFilesTest, FailuresCarryTheirDosNumbers) {
+  TempDir dir;
+  dir.Write("short.txt", "one\r\n");
+  dir.Write("ro.txt", "old");
+  chmod(dir.File("ro.txt").c_str(), 0444);
+  EXPECT_EQ(ErrorOf([&] { TextReader r(dir.File("missing")); }), 53);
+  EXPECT_EQ(ErrorOf([&] { TextReader r(dir.File("nodir/x")); }), 76);
+  EXPECT_EQ(ErrorOf([&] {
+              TextReader r(dir.File("short.txt"));
+              r.Required();
+              r.Required();
+            }),
+            62);
+  EXPECT_EQ(ErrorOf([&] { AppendToFile(dir.File("nodir/log"), "x"); }), 76);
+  EXPECT_EQ(ErrorOf([&] { ReplaceFile(dir.File("ro.txt"), "new"); }), 70);
+  EXPECT_EQ(dir.Read("ro.txt"), "old");
+}
+
+TEST(DosFilesTest, ReplaceLeavesNoTemporaryFileBehind) {
+  TempDir dir;
+  dir.Write("TRESK.SYS", "CLOSED\r\n");
+  ReplaceFile(dir.File("TRESK.SYS"), "OPEN\r\n");
+  EXPECT_EQ(dir.Read("TRESK.SYS"), "OPEN\r\n");
+  int entries = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.path())) {
+    (void)e;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1);
+}
+
+TEST(DosErrorTest, ErrnoMapsToTheNearestNumber) {
+  EXPECT_EQ(DosErrorNumberFromErrno(ENOENT), 53);
+  EXPECT_EQ(DosErrorNumberFromErrno(ENOSPC), 61);
+  EXPECT_EQ(DosErrorNumberFromErrno(EACCES), 70);
+  EXPECT_EQ(DosErrorNumberFromErrno(ENOTDIR), 76);
+  EXPECT_EQ(DosErrorNumberFromErrno(EMFILE), 67);
+  EXPECT_EQ(DosErrorNumberFromErrno(EIO), 57);
+}
+
+}  // namespace
+}  // namespace tresk::testing

@@ -1,0 +1,98 @@
+#include "door/lockout.h"
+
+#include <gtest/gtest.h>
+
+#include "door/input.h"
+#include "tests/support/started_door.h"
+#include "tests/support/test_board.h"
+
+namespace tresk::testing {
+namespace {
+
+const std::string kNotice =
+    "\r\n\r\n" + std::string(78, '-') + "\r\n\r\n" +
+    "                  You have been locked out of this door.\r\n\r\n" +
+    std::string(78, '-') + "\r\n";
+
+TEST(LockOutCheckTest, WholeLinesMatchTheNameInAnyCase) {
+  struct Case {
+    const char* list;
+    const char* name;
+    bool locked;
+  } cases[] = {
+      {"someone\r\njohn smith\r\n", "John Smith", true},
+      {"JOHN SMITH \r\n", "John Smith", false},
+      {"JOHN\r\n", "John Smith", false},
+      {"\r\n", "", true},
+      {"john smith", "John Smith", true},  // last line without its end
+  };
+  for (const Case& c : cases) {
+    TestCall call;
+    call.drop.graphics = "NG";
+    call.drop.name = c.name;
+    call.dir.Write("LOCKOUT.LST", c.list);
+    call.Run();
+    std::string lockLog = call.dir.Read("lockout.log");
+    if (c.locked) {
+      EXPECT_EQ(call.Sent(), "\f\r\n" + kNotice) << c.list;
+      EXPECT_EQ(lockLog, std::string(75, '-') + "\r\n * " + c.name +
+                             " - Previously locked out of door...\r\n"
+                             " * Lock out message sent..: 10:00:00\r\n");
+      EXPECT_EQ(call.dir.Read("door.log"), "");
+      EXPECT_TRUE(call.fake.line->dtrRaised);
+    } else {
+      EXPECT_EQ(lockLog, "") << c.list;
+    }
+  }
+}
+
+TEST(LockOutCheckTest, LocalTestRunIsCheckedToo) {
+  TestCall call;
+  call.dir.Write("LOCKOUT.LST", "LOCAL TEST MODE\r\n");
+  call.Run({"LOCAL"});
+  EXPECT_NE(call.dir.Read("lockout.log").find(
+                " * Local Test Mode - Previously locked out of door..."),
+            std::string::npos);
+  EXPECT_EQ(call.dir.Read("door.log"), "");
+}
+
+TEST(LockOutNowTest, F3ListsTheCallerAndTheNextCallIsTurnedAway) {
+  TestCall first;
+  first.drop.graphics = "NG";
+  first.drop.name = "Mixed Case";
+  first.fake.console.Press(Key{0, scan::kF3});
+  first.Run();
+  EXPECT_EQ(first.dir.Read("LOCKOUT.LST"), "Mixed Case\r\n");
+  std::string log = first.dir.Read("door.log");
+  EXPECT_NE(log.find(" * User Locked out Online.: 10:00:00\r\n"),
+            std::string::npos);
+  EXPECT_NE(first.Sent().find("\f\r\n" + kNotice), std::string::npos);
+
+  // The list F3 wrote is the one the next call reads.
+  TestCall second;
+  second.drop.name = "MIXED CASE";
+  second.dir.Write("LOCKOUT.LST", first.dir.Read("LOCKOUT.LST"));
+  second.Run();
+  EXPECT_NE(second.dir.Read("lockout.log"), "");
+}
+
+TEST(LockOutNowTest, F3GoesToTheLogDirectory) {
+  StartedDoor t;
+  t.door->config.logDir = "logs/";
+  t.dir.Write("logs/.keep", "");
+  t.Press(Key{0, scan::kF3});
+  EXPECT_TRUE(t.Run([](Door& d) { ReadLine(d); }));
+  EXPECT_EQ(t.dir.Read("logs/lockout.lst"), "John Smith\r\n");
+  EXPECT_FALSE(t.dir.Exists("LOCKOUT.LST"));
+}
+
+TEST(LockOutNowTest, F3DoesNothingInALocalTestRun) {
+  StartedDoor t({.remote = false});
+  t.Press(Key{0, scan::kF3});
+  t.Press(Key{13, 0}, 1);
+  EXPECT_FALSE(t.Run([](Door& d) { ReadLine(d); }));
+  EXPECT_FALSE(t.dir.Exists("lockout.lst"));
+}
+
+}  // namespace
+}  // namespace tresk::testing
