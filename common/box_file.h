@@ -46,6 +46,7 @@ class BoxFile {
   // Writes the cracked form of box `n` made by `crack` from the record as
   // it stands now, under the lock, but only while that record is still
   // closed. Returns false (and writes nothing) when it has been opened.
+  // REQUIRES: `crack` does not use BoxFile; it runs under the lock.
   bool CrackBox(long n,
                 const std::function<BoxRecord(const BoxRecord&)>& crack) const;
 

@@ -107,6 +107,13 @@ void RunHotKeys(Door& door) {
   }
 }
 
+bool HotKeysRunnable(const Door& door) {
+  for (HotKey key : door.hotKeys.pending) {
+    if (!door.hotKeys.running[static_cast<int>(key)]) return true;
+  }
+  return false;
+}
+
 void SendBackToBoard(Door& door) {
   NewScreen(door, StatusLine::kMain);
   Screen& screen = door.screen();

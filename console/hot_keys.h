@@ -19,6 +19,8 @@ void PollConsoleKeys(Door& door);
 
 // Runs the queued hot keys whose handler is not already running.
 void RunHotKeys(Door& door);
+// True when a queued hot key could run now.
+bool HotKeysRunnable(const Door& door);
 
 // The handlers of the time keys, F2 and the ignored keys.
 void SendBackToBoard(Door& door);

@@ -74,6 +74,9 @@ std::optional<Key> NextConsoleKey(Door& door) {
 }
 
 void WaitForInput(Door& door, int maxMilliseconds) {
+  // A hot key read from the console meanwhile must run now, not after a
+  // sleep that nothing would cut short.
+  if (HotKeysRunnable(door)) return;
   int timeout = std::min(maxMilliseconds, MillisecondsToNextMinute(door));
   if (door.line) {
     int carrier = door.line->CarrierPollMilliseconds();

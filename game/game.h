@@ -4,6 +4,8 @@
 // The game's state for one call, beside the door's: what the game start
 // read, the play record and the box section's values.
 
+#include <random>
+
 #include "boxes/box_call_state.h"
 #include "door/door.h"
 #include "game/tresk_state.h"
@@ -17,6 +19,9 @@ struct Game {
   TreskState state;
   TreskPlay play;
   BoxCallState boxes;
+  // The scrambler's numbers. Seeded once a run from the system's entropy,
+  // so that two calls in the same second still draw different numbers.
+  std::mt19937 random{std::random_device{}()};
 };
 
 // The main menu loop; never returns.

@@ -193,6 +193,12 @@ std::vector<std::string> ReadTextLines(const std::string& path) {
 void AppendToFile(const std::string& path, const std::string& bytes) {
   int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) ThrowOpenError(errno, path);
+  struct stat st;
+  if (fstat(fd, &st) == 0 && (st.st_mode & 0222) == 0) {
+    // Read-only, as the DOS attribute was, whoever runs the program.
+    close(fd);
+    ThrowErrno(EACCES, path);
+  }
   try {
     WriteAll(fd, bytes, path);
   } catch (...) {

@@ -1,0 +1,84 @@
+#include <string>
+
+#include "boxes/box_banner.h"
+#include "boxes/box_choice.h"
+#include "boxes/box_list.h"
+#include "boxes/rent_box.h"
+#include "common/text.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "game/game.h"
+
+namespace tresk {
+
+namespace {
+
+struct Piece {
+  DoorColour colour;
+  const char* text;
+};
+
+template <size_t N>
+void PrintPieces(Door& door, const Piece (&pieces)[N]) {
+  for (const Piece& piece : pieces) {
+    PrintColoured(door, piece.colour, piece.text);
+  }
+}
+
+constexpr DoorColour kBlue = DoorColour::kBrightBlue;
+constexpr DoorColour kWhite = DoorColour::kBrightWhite;
+constexpr DoorColour kCyan = DoorColour::kBrightCyan;
+constexpr DoorColour kYellow = DoorColour::kYellow;
+
+constexpr Piece kFirstChoices[] = {
+    {kBlue, "       ["}, {kWhite, "C"},  {kBlue, "]"},
+    {kCyan, "..Crack Box"},          {kBlue, "  ["}, {kWhite, "Q"},
+    {kBlue, "]"},        {kYellow, "..Quit to Menu"},
+    {kBlue, "  ["},      {kWhite, "S"},  {kBlue, "]"},
+    {kCyan, "..Safety Deposit Box List"},
+};
+constexpr Piece kSecondChoice[] = {
+    {kBlue, "                        ["}, {kWhite, "O"}, {kBlue, "]"},
+    {kCyan, "..Open Safety Deposit Box"},
+};
+constexpr Piece kPromptEnd[] = {
+    {kCyan, " Min Remaining "}, {kBlue, "("},    {kYellow, "Q"},
+    {kBlue, ")"},               {kYellow, "="},  {kWhite, "Quit"},
+    {kYellow, " - Your Whim ?"}, {kBlue, "]"},   {kWhite, " "},
+};
+
+std::string ShowBoxMenu(Door& door) {
+  NewScreen(door, StatusLine::kMain);
+  for (int i = 0; i < 3; ++i) PrintLine(door);
+  BoxSectionBanner(door);
+  PrintLine(door);
+  PrintLine(door);
+  PrintPieces(door, kFirstChoices);
+  PrintLine(door);
+  PrintPieces(door, kSecondChoice);
+  for (int i = 0; i < 3; ++i) PrintLine(door);
+  PrintColoured(door, kBlue, "                 [");
+  PrintColoured(door, kWhite, TrimLeft(door.minutesShown));
+  PrintPieces(door, kPromptEnd);
+  return UpperCase(ReadLine(door));
+}
+
+}  // namespace
+
+void BoxSection(Game& game) {
+  // Every screen of the section comes back to this loop, so a caller may
+  // pass through it any number of times without the stack growing.
+  for (;;) {
+    std::string answer = ShowBoxMenu(game.door);
+    if (answer == "Q") return;
+    if (answer == "S") {
+      ShowBoxList(game.door);
+    } else if (answer == "O") {
+      RentBox(game.door);
+    } else if (answer == "C") {
+      if (ChooseBoxToCrack(game) == BoxSectionNext::kMainMenu) return;
+    }
+  }
+}
+
+}  // namespace tresk

@@ -1,0 +1,40 @@
+#include "boxes/box_news.h"
+
+#include <string>
+
+#include "common/text.h"
+
+namespace tresk {
+
+namespace {
+
+// Both forms open with the caller and where the caller calls from.
+NewsEntry EntryForCaller(Door& door) {
+  NewsEntry entry;
+  entry.Set(1, UpperCase(Trim(door.session.callerName)) + " From: " +
+                   door.session.callerLocation);
+  return entry;
+}
+
+}  // namespace
+
+NewsEntry BoxCrackedEntry(Door& door, long number) {
+  NewsEntry entry = EntryForCaller(door);
+  entry.Set(2, "Cracked Safety Deposit Box Number: " + NumberText(number));
+  entry.Set(3, "On: " + door.clock.DateText());
+  entry.Set(4, " ");
+  entry.Set(5, "Anyone need a out of work Security Guard?");
+  return entry;
+}
+
+NewsEntry BoxFailedEntry(Door& door, long number, const BoxRecord& box) {
+  NewsEntry entry = EntryForCaller(door);
+  entry.Set(2,
+            "Failed to Crack Safety Deposit Box Number: " + NumberText(number));
+  entry.Set(3, "Box Owner: " + UpperCase(Trim(box.owner)));
+  entry.Set(4, door.clock.DateText());
+  entry.Set(5, "The Security Guard will keep his job one more day... ");
+  return entry;
+}
+
+}  // namespace tresk

@@ -1,0 +1,140 @@
+#include "game/info_screens.h"
+
+#include <string>
+
+#include "door/exits.h"
+#include "door/output.h"
+#include "game/screen_text.h"
+#include "game/tresk_state_files.h"
+
+namespace tresk {
+
+namespace {
+
+constexpr DoorColour kBlue = DoorColour::kBrightBlue;
+constexpr DoorColour kCyan = DoorColour::kBrightCyan;
+constexpr DoorColour kRed = DoorColour::kBrightRed;
+constexpr DoorColour kWhite = DoorColour::kBrightWhite;
+constexpr DoorColour kYellow = DoorColour::kYellow;
+constexpr DoorColour kPlate = DoorColour::kWhiteOnBlue;
+
+constexpr int kBulletinPage = 20;
+
+void PrintWholeLine(Door& door, DoorColour colour, const std::string& text) {
+  PrintColoured(door, colour, text);
+  PrintLine(door);
+}
+
+void PrintWideRule(Door& door) {
+  PrintWholeLine(door, kBlue, Glyphs(glyph::kHorizontal, 78));
+}
+
+void PrintVersionRule(Door& door) {
+  PrintWholeLine(door, kBlue, "   " + Glyphs(glyph::kDoubleHorizontal, 74));
+}
+
+}  // namespace
+
+void ShowInstructions(Door& door) {
+  const std::string rule = Glyphs(glyph::kHorizontal, 66);
+  const std::string blank(66, ' ');
+  const Piece lines[] = {
+      {kRed, rule},
+      {kPlate, "This is a simple game of guess the right combination to The Tresk."},
+      {kPlate, "Upon entry you may claim the contents of the tresk!               "},
+      {kRed, rule},
+      {kPlate, " Hint...                                                          "},
+      {kPlate, blank},
+      {kPlate, "     Your stethoscope will hear a tumbler click and inform you    "},
+      {kPlate, "when a correct number has been hit.                               "},
+      {kPlate, blank},
+      {kPlate, blank},
+      {kRed, rule},
+      {kPlate, "                 Vaild numbers are from 1 to 99!                  "},
+      {kRed, rule},
+  };
+  NewScreen(door, StatusLine::kMain);
+  PrintLine(door);
+  for (const Piece& line : lines) {
+    PrintPieces(door, {{kWhite, "      "}, line});
+    PrintLine(door);
+  }
+  PrintLine(door);
+  PrintWholeLine(door, kYellow, "                                 Enjoy...");
+  PrintEmptyLines(door, 3);
+  PressEnterPause(door);
+}
+
+void ShowGameStats(Game& game) {
+  Door& door = game.door;
+  const TreskState& state = game.state;
+  NewScreen(door, StatusLine::kMain);
+  PrintEmptyLines(door, 2);
+  PrintWideRule(door);
+  const Piece rows[][2] = {
+      {{kCyan, "     You are Online with.......: "}, {kYellow, door.config.boardName}},
+      {{kCyan, "     Combination Scrambler is..: "}, {kYellow, state.scramblerText}},
+      {{kCyan, "     The Main Tresk contains...: "}, {kYellow, state.contents}},
+      {{kCyan, "     The Last Player was.......: "}, {kYellow, state.lastPlayer}},
+  };
+  for (const auto& row : rows) {
+    PrintPieces(door, {row[0], row[1]});
+    PrintLine(door);
+  }
+  PrintWideRule(door);
+  PrintLine(door);
+  PressEnterPause(door);
+}
+
+void ShowVersion(Door& door) {
+  NewScreen(door, StatusLine::kMain);
+  PrintEmptyLines(door, 2);
+  PrintVersionRule(door);
+  PrintWholeLine(door, kCyan, "      The Tresk - a strongroom game for your BBS");
+  PrintWholeLine(door, kWhite, "      Dial the combination, open the strongroom, claim the prize.");
+  PrintWholeLine(door, kYellow, "      Safety deposit boxes for every caller of the board.");
+  PrintVersionRule(door);
+  PrintLine(door);
+  PrintWholeLine(door, kWhite, "                              >> The  Tresk <<");
+  PrintWholeLine(door, kCyan, "                                 Version 4.0");
+  PrintWholeLine(door, kWhite, "                 The sysop sets the prize and resets the game.");
+  PrintWholeLine(door, kYellow, "                        Good luck, and mind the alarm!");
+  PrintLine(door);
+  PrintVersionRule(door);
+  PrintEmptyLines(door, 2);
+  PressEnterPause(door);
+}
+
+void ShowBulletin(Door& door) {
+  NewScreen(door, StatusLine::kMain);
+  PrintLine(door);
+  {
+    TextReader bulletin = OpenBulletin(door);
+    door.pageLineCount = 0;
+    std::string line;
+    while (bulletin.Next(line)) {
+      PrintWholeLine(door, kWhite, line);
+      ++door.pageLineCount;
+      if (door.pageLineCount >= kBulletinPage) MorePause(door);
+    }
+  }
+  PrintLine(door);
+  PressEnterPause(door);
+}
+
+void ShowAlreadyOpen(Door& door) {
+  NewScreen(door, StatusLine::kMain);
+  PrintEmptyLines(door, 2);
+  PrintWideRule(door);
+  PrintLine(door);
+  PrintWholeLine(door, kWhite, "                         The Tresk has been OPENED!");
+  PrintLine(door);
+  PrintWholeLine(door, kYellow, "                   Please ask the Sysop to reset the game.");
+  PrintEmptyLines(door, 2);
+  PrintWideRule(door);
+  PrintEmptyLines(door, 3);
+  PressEnterPause(door);
+  ReturnToBoard(door);
+}
+
+}  // namespace tresk

@@ -1,0 +1,150 @@
+#include "game/tresk_outcomes.h"
+
+#include <string>
+
+#include "common/text.h"
+#include "door/door_log.h"
+#include "door/exits.h"
+#include "door/output.h"
+#include "game/door_picture.h"
+#include "game/screen_text.h"
+#include "game/tresk_state_files.h"
+
+namespace tresk {
+
+namespace {
+
+constexpr DoorColour kBlue = DoorColour::kBrightBlue;
+constexpr DoorColour kCyan = DoorColour::kBrightCyan;
+constexpr DoorColour kWhite = DoorColour::kBrightWhite;
+constexpr DoorColour kYellow = DoorColour::kYellow;
+
+// The alarm notice beside the door; the side of line 4 (index 3) holds the
+// limit and the first and last drawn lines a rule.
+constexpr const char* kAlarmDoor[13][2] = {
+    {"┌───┬─────┬────────────────────┬───┬──────┐", nullptr},
+    {"├───┴─┬───┴───╔═════════════╗──┴───┴──┬───┤", "                            "},
+    {"├─┬───┴──┬────║     THE     ║────┬────┴───┤", " The Alarm has been set to  "},
+    {"├─┴──┬───┴────║    TRESK    ║──┬─┴────┬───┤", " allow only "},
+    {"├────┴───┬────║ Version 4.0 ║──┴──┬───┴───┤", " attempts to be made!       "},
+    {"├──┬────┬┴────║             ║─────┴┬──────┤", "                            "},
+    {"├──┴─┬──┴─┬───║           ° ║──┬───┴──┬───┤", " You may try again, but if  "},
+    {"├─┬──┴─┬──┴───║           ║ ║──┴─┬────┴───┤", " the combination scrambler  "},
+    {"├─┴─┬──┴──┬───║             ║───┬┴────┬───┤", " is on any numbers you hit  "},
+    {"├─┬─┴─┬───┴───║             ║───┴┬───┬┴───┤", " will be changed!           "},
+    {"├─┴──┬┴────┬──║             ║────┴──┬┴────┤", "                            "},
+    {"├─┬──┴──┬──┴┬─╚═════════════╝─┬─────┴┬────┤", nullptr},
+    {"└─┴─────┴───┴─────────────────┴──────┴────┘", nullptr},
+};
+
+std::string SideRule() { return "   " + Glyphs(glyph::kHorizontal, 28); }
+
+void PrintAlarmSide(Game& game, int index) {
+  Door& door = game.door;
+  if (index == 0 || index == 11) {
+    PrintColoured(door, kBlue, SideRule());
+  } else if (index < 12) {
+    PrintPieces(door, {{kWhite, "   "}, {kCyan, kAlarmDoor[index][1]}});
+    if (index == 3) {
+      PrintColoured(door, kYellow, NumberText(game.state.alarmLimit));
+    }
+  }
+}
+
+void PrintWinLine(Door& door, DoorColour colour, const std::string& text) {
+  PrintColoured(door, colour, text);
+  PrintLine(door);
+}
+
+void ShowWinScreen(Game& game) {
+  Door& door = game.door;
+  NewScreen(door, StatusLine::kMain);
+  PrintEmptyLines(door, 2);
+  PrintWinLine(door, kBlue, SideRule());
+  PrintWinLine(door, kCyan, "        The Tresk is now...");
+  PrintWinLine(door, kWhite, "              OPEN!!");
+  PrintWinLine(door, kBlue, SideRule());
+  PrintWinLine(door, kCyan, "   The New Champ is...");
+  PrintWinLine(door, kYellow, "   " + door.session.callerName);
+  PrintWinLine(door, kBlue, SideRule());
+  PrintWinLine(door, kCyan, "   The Tresk contains...");
+  PrintWinLine(door, kYellow, "   " + game.state.contents);
+  PrintWinLine(door, kBlue, SideRule());
+  PrintWinLine(door, kWhite, "   The Sysop has been notified!");
+  PrintWinLine(door, kBlue, SideRule());
+  PrintEmptyLines(door, 3);
+  PrintColoured(door, kWhite, "   ");
+  PressEnterPause(door);
+}
+
+std::string AttemptsText(const Game& game) {
+  return "Number of Attempts: " + NumberText(game.play.attemptCount);
+}
+
+std::string CallerLine(const Door& door) {
+  return door.session.callerName + " From: " + door.session.callerLocation;
+}
+
+}  // namespace
+
+void SoundAlarm(Game& game) {
+  Door& door = game.door;
+  NewScreen(door, StatusLine::kMain);
+  PrintLine(door);
+  for (int i = 0; i < 13; ++i) {
+    PrintColoured(door, DoorColour::kWhiteOnBlue,
+                  Cp437FromUtf8(kAlarmDoor[i][0]));
+    PrintAlarmSide(game, i);
+    PrintLine(door);
+  }
+  PrintLine(door);
+  PrintColoured(door, DoorColour::kWhiteOnRed,
+                "     Thank you for playing The Tresk !     ");
+  PrintLine(door);
+  PrintLine(door);
+  PressEnterPause(door);
+  LeaveGame(game);
+}
+
+void OpenTresk(Game& game) {
+  Door& door = game.door;
+  NewsEntry& entry = game.play.mainEntry;
+  Pause(door, 1);
+  entry.Set(2, "OPENED The Tresk!");
+  ShowWinScreen(game);
+  if (!door.session.LocalTestRun()) {
+    MarkTreskOpen(door);
+    entry.Set(1, CallerLine(door));
+    entry.Set(2, "OPENED The Tresk! on: " + door.clock.DateText());
+    entry.Set(3, AttemptsText(game));
+    entry.Set(4, "The thief was able to make off with...");
+    entry.Set(5, game.state.contents);
+    AppendNewsEntry(door, entry);
+  }
+  LogNormalExit(door);
+  NewScreen(door, StatusLine::kMain);
+  PrintEmptyLines(door, 2);
+  DrawDoorPicture(door);
+  PrintLine(door);
+  ReturnToBoard(door);
+}
+
+void RecordDeclinedGame(Game& game) {
+  TreskPlay& play = game.play;
+  const TreskState& state = game.state;
+  play.mainNewsPending = true;
+  play.mainEntry.Set(1, CallerLine(game.door));
+  play.mainEntry.Set(2, "Failed to OPEN The Tresk!");
+  play.mainEntry.Set(3, game.door.clock.DateText());
+  play.mainEntry.Set(4, AttemptsText(game));
+  std::string combination;
+  if (state.scramblerOn) {
+    combination = "The Real Combination was: " +
+                  NumberText(state.combination[0]) + " " +
+                  NumberText(state.combination[1]) + " " +
+                  NumberText(state.combination[2]);
+  }
+  play.mainEntry.Set(5, combination);
+}
+
+}  // namespace tresk

@@ -1,0 +1,43 @@
+#ifndef TRESK_GAME_TRESK_STATE_FILES_H_
+#define TRESK_GAME_TRESK_STATE_FILES_H_
+
+// The game's files in the working directory: TRESK.SYS (open or closed),
+// TRESK.DAT (the sysop's settings), LASTPLAY.DAT (the last player) and the
+// bulletin tresk.bul. A missing or short file throws DosError (53, 62); a
+// number of TRESK.DAT outside the 16-bit signed range throws 6.
+
+#include <random>
+#include <string>
+
+#include "door/door.h"
+#include "game/tresk_state.h"
+#include "platform/dos_files.h"
+
+namespace tresk {
+
+// True when the first line of TRESK.SYS, upper-cased, is "OPEN".
+bool LoadTreskStatus(Door& door);
+
+// Fills `state` from TRESK.DAT and LASTPLAY.DAT. Combination numbers outside
+// 1 to 99 become 1; three numbers from 1 to 98 are drawn from `random` in
+// every case and replace the combination when the scrambler is on.
+void LoadTreskState(Door& door, std::mt19937& random, TreskState& state);
+
+// Writes "OPEN" to TRESK.SYS, replacing it whole; nothing in a local test
+// run.
+void MarkTreskOpen(Door& door);
+
+// Writes `callerName` to LASTPLAY.DAT, replacing it whole; nothing when the
+// port is "0".
+void SaveLastPlayer(Door& door, const std::string& callerName);
+
+// tresk.bul, open for reading line by line.
+TextReader OpenBulletin(Door& door);
+
+// A whole number of TRESK.DAT: the number the line begins with, rounded to
+// the nearest whole number; throws DosError 6 outside -32768 to 32767.
+int TreskDatNumber(const std::string& line);
+
+}  // namespace tresk
+
+#endif  // TRESK_GAME_TRESK_STATE_FILES_H_

@@ -1,0 +1,251 @@
+#include "platform/fd_line.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/dos_error.h"
+#include "platform/signals.h"
+#include "platform/telnet_filter.h"
+#include "platform/terminal_mode.h"
+
+namespace tresk {
+
+namespace {
+
+// What the door has not read yet stays in the kernel's buffer beyond this.
+constexpr size_t kInboxSize = 4096;
+// Queued output is sent at once beyond this, so a door that never flushes
+// still cannot grow the queue without bound.
+constexpr size_t kOutboxLimit = 64 * 1024;
+// How often the CD line of a serial port is read while waiting.
+constexpr int kCarrierPollMilliseconds = 250;
+
+bool IsSocket(int fd) {
+  struct stat info {};
+  return fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+// Errors after which nothing more can come from or go to the caller.
+bool IsRetryable(int error) {
+  return error == EINTR || error == EAGAIN || error == EWOULDBLOCK;
+}
+
+class FdLine final : public Line {
+ public:
+  explicit FdLine(const FdLineSetup& setup)
+      : readFd_(setup.readFd),
+        writeFd_(setup.writeFd),
+        closeFds_(setup.closeFds),
+        readSocket_(IsSocket(readFd_)),
+        writeSocket_(IsSocket(writeFd_)) {
+    if (setup.telnet) telnet_.emplace();
+    TakeTerminals(setup.speed);
+  }
+
+  ~FdLine() override {
+    if (!closed_) Close();
+    CloseFds();
+  }
+
+  void Write(std::string_view bytes) override {
+    if (closed_) return;
+    if (telnet_) {
+      TelnetFilter::Escape(bytes, outbox_);
+    } else {
+      outbox_.append(bytes);
+    }
+    if (outbox_.size() > kOutboxLimit) Flush();
+  }
+
+  void Flush() override;
+
+  bool ByteWaiting() override {
+    if (begin_ == end_) Fill();
+    return begin_ != end_;
+  }
+
+  unsigned char ReadByte() override {
+    if (begin_ == end_) return 0;
+    return static_cast<unsigned char>(inbox_[begin_++]);
+  }
+
+  bool CarrierUp() override;
+
+  int PollFd() const override { return closed_ ? -1 : readFd_; }
+
+  int CarrierPollMilliseconds() const override {
+    return modemLines_ ? kCarrierPollMilliseconds : 0;
+  }
+
+  void Close() override {
+    if (closed_) return;
+    Flush();
+    // A serial port keeps HUPCL off even if it had it, so that closing the
+    // device does not hang up the call the BBS takes back.
+    terminals_.Restore([this](struct termios& t) {
+      if (modemLines_) t.c_cflag &= ~HUPCL;
+    });
+    closed_ = true;
+    if (!modemLines_) CloseFds();  // else RaiseDtr() still needs it
+  }
+
+  void RaiseDtr() override {
+    if (modemLines_ && readFd_ >= 0) {
+      int bits = TIOCM_DTR;
+      ioctl(readFd_, TIOCMBIS, &bits);
+    }
+    if (closed_) CloseFds();
+  }
+
+ private:
+  void TakeTerminals(std::optional<speed_t> speed);
+  void Fill();
+  ssize_t Send(const char* bytes, size_t size);
+  bool WaitWritable();
+  bool HungUp(int fd);
+  void CloseFds();
+
+  int readFd_;
+  int writeFd_;
+  bool closeFds_;
+  bool readSocket_;
+  bool writeSocket_;
+  std::optional<TelnetFilter> telnet_;
+  TerminalMode terminals_;
+  bool modemLines_ = false;
+  bool lost_ = false;
+  bool closed_ = false;
+  char inbox_[kInboxSize];
+  size_t begin_ = 0;
+  size_t end_ = 0;
+  std::string outbox_;
+};
+
+void FdLine::TakeTerminals(std::optional<speed_t> speed) {
+  bool readTty = terminals_.Save(readFd_);
+  terminals_.Save(writeFd_);
+  bool ok = terminals_.Apply([speed](struct termios& t) {
+    MakeLineRaw(t);
+    if (speed) {
+      cfsetispeed(&t, *speed);
+      cfsetospeed(&t, *speed);
+    }
+  });
+  if (!ok) {
+    int error = errno;
+    terminals_.Restore();
+    closeFds_ = false;  // the opener still owns them
+    ThrowErrno(error, "line settings");
+  }
+  // A pseudo-terminal answers ENOTTY: it has no modem lines.
+  int bits;
+  modemLines_ = readTty && ioctl(readFd_, TIOCMGET, &bits) == 0;
+}
+
+void FdLine::Fill() {
+  if (lost_ || closed_) return;
+  if (begin_ == end_) begin_ = end_ = 0;
+  size_t room = kInboxSize - end_;
+  if (room == 0) return;
+  // An inherited descriptor may be blocking: read only when poll() says
+  // that reading will not wait.
+  struct pollfd p = {readFd_, POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0) return;
+  char chunk[kInboxSize];
+  ssize_t n = readSocket_ ? recv(readFd_, chunk, room, MSG_DONTWAIT)
+                          : read(readFd_, chunk, room);
+  if (n < 0 && IsRetryable(errno)) return;
+  if (n <= 0) {
+    lost_ = true;  // end of file, EIO of a hung-up terminal, ECONNRESET
+    return;
+  }
+  if (telnet_) {
+    std::string data;
+    telnet_->Receive(std::string_view(chunk, n), data);
+    std::memcpy(inbox_ + end_, data.data(), data.size());
+    end_ += data.size();
+  } else {
+    std::memcpy(inbox_ + end_, chunk, n);
+    end_ += n;
+  }
+}
+
+ssize_t FdLine::Send(const char* bytes, size_t size) {
+  if (writeSocket_) {
+    return send(writeFd_, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+  }
+  return write(writeFd_, bytes, size);
+}
+
+// Sleeps until the peer takes more output. False when it never will: a
+// hang-up, or a signal that ends the door.
+bool FdLine::WaitWritable() {
+  struct pollfd p = {writeFd_, POLLOUT, 0};
+  int ready = poll(&p, 1, -1);
+  if (ready < 0) {
+    return errno == EINTR && !HangupArrived() && !TerminateArrived();
+  }
+  if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+    lost_ = true;
+    return false;
+  }
+  return true;
+}
+
+void FdLine::Flush() {
+  size_t sent = 0;
+  while (!lost_ && !closed_ && sent < outbox_.size()) {
+    ssize_t n = Send(outbox_.data() + sent, outbox_.size() - sent);
+    if (n > 0) {
+      sent += n;
+    } else if (n < 0 && errno == EINTR) {
+      if (HangupArrived() || TerminateArrived()) break;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!WaitWritable()) break;
+    } else {
+      lost_ = true;  // EPIPE, EIO, ECONNRESET: the caller has gone
+    }
+  }
+  outbox_.clear();
+}
+
+bool FdLine::HungUp(int fd) {
+  struct pollfd p = {fd, 0, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
+bool FdLine::CarrierUp() {
+  if (lost_) return false;
+  if (closed_) return false;
+  if (HungUp(readFd_) || (writeFd_ != readFd_ && HungUp(writeFd_))) {
+    lost_ = true;
+    return false;
+  }
+  if (modemLines_) {
+    int bits = 0;
+    if (ioctl(readFd_, TIOCMGET, &bits) == 0) return (bits & TIOCM_CD) != 0;
+  }
+  return true;
+}
+
+void FdLine::CloseFds() {
+  if (!closeFds_) return;
+  closeFds_ = false;
+  if (readFd_ >= 0) close(readFd_);
+  if (writeFd_ >= 0 && writeFd_ != readFd_) close(writeFd_);
+}
+
+}  // namespace
+
+std::unique_ptr<Line> NewFdLine(const FdLineSetup& setup) {
+  return std::make_unique<FdLine>(setup);
+}
+
+}  // namespace tresk

@@ -1,0 +1,135 @@
+// Opening the caller's line from its configured name.
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string_view>
+
+#include "common/text.h"
+#include "platform/dos_error.h"
+#include "platform/fd_line.h"
+#include "platform/line.h"
+#include "platform/platform.h"
+
+namespace tresk {
+
+namespace {
+
+struct Speed {
+  long bits;
+  speed_t code;
+};
+
+constexpr Speed kSpeeds[] = {
+    {50, B50},           {75, B75},           {110, B110},
+    {134, B134},         {150, B150},         {200, B200},
+    {300, B300},         {600, B600},         {1200, B1200},
+    {1800, B1800},       {2400, B2400},       {4800, B4800},
+    {9600, B9600},       {19200, B19200},     {38400, B38400},
+    {57600, B57600},     {115200, B115200},   {230400, B230400},
+    {460800, B460800},   {500000, B500000},   {576000, B576000},
+    {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000},
+    {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
+};
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && text.size() <= 9 &&
+         text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// A speed text such as "19200" (blanks around it allowed) as a terminal
+// speed; anything else is no speed a port can run at.
+speed_t SpeedFromText(const std::string& text) {
+  std::string digits = Trim(text);
+  if (AllDigits(digits)) {
+    long bits = std::atol(digits.c_str());
+    for (const Speed& s : kSpeeds) {
+      if (s.bits == bits) return s.code;
+    }
+  }
+  throw DosError{dos::kIllegalFunctionCall,
+                 "line speed \"" + text + "\": no standard speed"};
+}
+
+// The descriptor of "fd:N" or "telnet:N", inherited open for reading and
+// writing. It is kept from programs the door starts: the caller must never
+// reach the sysop's shell.
+int InheritedDescriptor(const std::string& spec, std::string_view number) {
+  if (!AllDigits(number)) {
+    throw DosError{dos::kDeviceUnavailable,
+                   "line \"" + spec + "\": no descriptor number"};
+  }
+  int fd = std::atoi(std::string(number).c_str());
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) ThrowErrno(errno, "line " + spec);
+  if ((flags & O_ACCMODE) != O_RDWR) ThrowErrno(EBADF, "line " + spec);
+  if (fd > STDERR_FILENO) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return fd;
+}
+
+std::unique_ptr<Line> OpenDevice(const std::string& path, speed_t speed) {
+  // Never the controlling terminal, and no wait for carrier detect.
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) ThrowErrno(errno, path);
+  try {
+    return NewFdLine({fd, fd, true, false, speed});
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+class EnvironmentLineOpener final : public LineOpener {
+ public:
+  std::unique_ptr<Line> Open(const std::string& port,
+                             const std::string& speed) override {
+    const char* fallback;
+    const char* setting;
+    if (port == "1") {
+      setting = std::getenv("TRESK_COM1");
+      fallback = "/dev/ttyS0";
+    } else if (port == "2") {
+      setting = std::getenv("TRESK_COM2");
+      fallback = "/dev/ttyS1";
+    } else {
+      throw DosError{dos::kDeviceUnavailable, "COM" + port + ": no such port"};
+    }
+    return OpenLine(setting != nullptr ? setting : fallback, speed);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Line> OpenLine(const std::string& spec,
+                               const std::string& speed) {
+  speed_t code = SpeedFromText(speed);
+  if (spec == "stdio") {
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+      if (fcntl(fd, F_GETFL) < 0) ThrowErrno(errno, "line stdio");
+    }
+    return NewFdLine({STDIN_FILENO, STDOUT_FILENO, false, false, {}});
+  }
+  for (std::string_view kind : {"fd:", "telnet:"}) {
+    if (StartsWith(spec, kind)) {
+      int fd =
+          InheritedDescriptor(spec, std::string_view(spec).substr(kind.size()));
+      return NewFdLine({fd, fd, true, kind == "telnet:", {}});
+    }
+  }
+  return OpenDevice(spec, code);
+}
+
+std::unique_ptr<LineOpener> NewEnvironmentLineOpener() {
+  return std::make_unique<EnvironmentLineOpener>();
+}
+
+}  // namespace tresk

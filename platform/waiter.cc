@@ -1,0 +1,111 @@
+#include "platform/waiter.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos_error.h"
+#include "platform/signals.h"
+
+namespace tresk {
+
+namespace {
+
+// Process-wide because signal handlers can reach nothing else.
+volatile sig_atomic_t hangupSeen = 0;
+volatile sig_atomic_t terminateSeen = 0;
+volatile sig_atomic_t windowChanged = 0;
+// The self-pipe: a handler writes a byte so that a poll() about to sleep
+// wakes up even when the signal came just before it.
+int wakeRead = -1;
+int wakeWrite = -1;
+
+void Wake() {
+  int saved = errno;
+  if (wakeWrite >= 0) {
+    char byte = 0;
+    [[maybe_unused]] ssize_t n = write(wakeWrite, &byte, 1);
+  }
+  errno = saved;
+}
+
+void OnSignal(int number) {
+  if (number == SIGHUP) {
+    hangupSeen = 1;
+  } else if (number == SIGWINCH) {
+    windowChanged = 1;
+  } else {
+    terminateSeen = 1;
+  }
+  Wake();
+}
+
+void OpenWakePipe() {
+  if (wakeRead >= 0) return;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    ThrowErrno(errno, "signal pipe");
+  }
+  wakeRead = fds[0];
+  wakeWrite = fds[1];
+}
+
+// poll() is never restarted, so every signal wakes the wait. A signal
+// that ends the call also breaks a write blocked on a caller who reads no
+// more; a changed window size interrupts nothing.
+void Install(int number, bool restart) {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = restart ? SA_RESTART : 0;
+  sigaction(number, &action, nullptr);
+}
+
+void DrainWakePipe() {
+  char bytes[64];
+  while (read(wakeRead, bytes, sizeof bytes) > 0) {
+  }
+}
+
+class SignalWaiter final : public Waiter {
+ public:
+  void Wait(int lineFd, int consoleFd, int timeoutMilliseconds) override {
+    struct pollfd fds[3];
+    nfds_t count = 0;
+    fds[count++] = {wakeRead, POLLIN, 0};
+    if (lineFd >= 0) fds[count++] = {lineFd, POLLIN, 0};
+    if (consoleFd >= 0 && consoleFd != lineFd) {
+      fds[count++] = {consoleFd, POLLIN, 0};
+    }
+    // An error (EINTR above all) is a wake-up like any other.
+    poll(fds, count, timeoutMilliseconds < 0 ? -1 : timeoutMilliseconds);
+    if (fds[0].revents & POLLIN) DrainWakePipe();
+  }
+
+  bool HangupSignalled() override { return hangupSeen != 0; }
+  bool TerminateSignalled() override { return terminateSeen != 0; }
+};
+
+}  // namespace
+
+bool HangupArrived() { return hangupSeen != 0; }
+bool TerminateArrived() { return terminateSeen != 0; }
+
+bool TakeWindowChanged() {
+  if (windowChanged == 0) return false;
+  windowChanged = 0;
+  return true;
+}
+
+std::unique_ptr<Waiter> NewSignalWaiter() {
+  OpenWakePipe();
+  for (int number : {SIGHUP, SIGTERM, SIGINT}) Install(number, false);
+  Install(SIGWINCH, true);
+  signal(SIGPIPE, SIG_IGN);
+  return std::make_unique<SignalWaiter>();
+}
+
+}  // namespace tresk

@@ -1,0 +1,240 @@
+// BOX.DAT records and the file operations on them.
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/box_file.h"
+#include "common/box_record.h"
+#include "gtest/gtest.h"
+#include "platform/dos_error.h"
+#include "tests/support/test_board.h"
+
+namespace tresk {
+namespace {
+
+using testing::TempDir;
+
+std::string Padded(const std::string& text, size_t width) {
+  return text + std::string(width - text.size(), ' ');
+}
+
+std::string Boxes(int count) {
+  std::string bytes;
+  for (int i = 1; i <= count; ++i) {
+    bytes += RentedBox("Renter " + std::to_string(i), "Town", "Gold", "1234")
+                 .ToBytes();
+  }
+  return bytes;
+}
+
+TEST(BoxRecordTest, FormsCutAndFillEachField) {
+  BoxRecord rented =
+      RentedBox(" Renter ", std::string(55, 'L'), "  a gold ring  ", "0420");
+  EXPECT_EQ(rented.ToBytes(), Padded(" Renter ", 60) + std::string(50, 'L') +
+                                  Padded("a gold ring", 60) + "0420" + "N");
+
+  BoxRecord cracked = CrackedBox(rented, "  Cracker ", "  Far Away  ");
+  EXPECT_EQ(cracked.ToBytes(),
+            Padded("Cracker Cracked Renter SD Box!", 60) +
+                Padded("Far Away", 50) + Padded("a gold ring", 60) + "0420Y");
+
+  // Long names make the cracked owner longer than its field: it is cut.
+  BoxRecord longCrack = CrackedBox(RentedBox(std::string(40, 'R'), "", "", "1111"),
+                                   std::string(30, 'C'), std::string(70, 'T'));
+  EXPECT_EQ(longCrack.owner,
+            (std::string(30, 'C') + " Cracked " + std::string(40, 'R'))
+                .substr(0, 60));
+  EXPECT_EQ(longCrack.callingFrom, std::string(50, 'T'));
+
+  EXPECT_EQ(DeletedBox().ToBytes(), Padded("Deleted", 60) +
+                                        Padded("----------", 50) +
+                                        Padded("----------", 60) + "----Y");
+}
+
+TEST(BoxRecordTest, BytesRoundTripAndOpenedIsExactlyY) {
+  std::string bytes = Boxes(1);
+  bytes[174] = 'y';
+  BoxRecord box = BoxRecord::FromBytes(bytes);
+  EXPECT_EQ(box.ToBytes(), bytes);
+  EXPECT_FALSE(box.IsOpened());
+  EXPECT_EQ(box.owner, Padded("Renter 1", 60));
+}
+
+TEST(BoxRecordTest, OwnerIsComparedTrimmedWithoutCase) {
+  BoxRecord box = RentedBox("  John Smith", "Town", "Gold", "1234");
+  EXPECT_TRUE(OwnedBy(box, "JOHN SMITH  "));
+  EXPECT_FALSE(OwnedBy(box, "John  Smith"));
+  EXPECT_FALSE(OwnedBy(CrackedBox(box, "Eve", "Here"), "John Smith"));
+}
+
+TEST(BoxFileTest, CountsOnlyWholeRecords) {
+  TempDir dir;
+  BoxFile file(dir.File("BOX.DAT"));
+  EXPECT_FALSE(file.exists());
+  EXPECT_EQ(file.boxCount(), 0);
+  for (auto [length, count] : std::vector<std::pair<size_t, long>>{
+           {0, 0}, {174, 0}, {175, 1}, {349, 1}, {350, 2}}) {
+    dir.Write("BOX.DAT", Boxes(3).substr(0, length));
+    EXPECT_TRUE(file.exists());
+    EXPECT_EQ(file.boxCount(), count) << length << " bytes";
+  }
+}
+
+TEST(BoxFileTest, AppendCreatesTheFileAndOverwritesAnIncompleteRecord) {
+  TempDir dir;
+  BoxFile file(dir.File("BOX.DAT"));
+  BoxRecord first = RentedBox("First", "Here", "Coins", "1111");
+  EXPECT_EQ(file.AppendBox(first), 1);
+  EXPECT_EQ(dir.Read("BOX.DAT"), first.ToBytes());
+
+  dir.Write("BOX.DAT", first.ToBytes() + std::string(174, 'x'));
+  BoxRecord second = RentedBox("Second", "There", "Pearls", "2222");
+  EXPECT_EQ(file.AppendBox(second), 2);
+  EXPECT_EQ(dir.Read("BOX.DAT"), first.ToBytes() + second.ToBytes());
+  EXPECT_EQ(file.readBox(2).ToBytes(), second.ToBytes());
+}
+
+TEST(BoxFileTest, CrackWritesOneRecordAndRefusesAnOpenedBox) {
+  TempDir dir;
+  std::string before = Boxes(3);
+  dir.Write("BOX.DAT", before);
+  BoxFile file(dir.File("BOX.DAT"));
+  auto crack = [](const BoxRecord& box) {
+    return CrackedBox(box, "Eve", "Nowhere");
+  };
+  ASSERT_TRUE(file.CrackBox(2, crack));
+  std::string after = dir.Read("BOX.DAT");
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.substr(0, 175), before.substr(0, 175));
+  EXPECT_EQ(after.substr(350), before.substr(350));
+  EXPECT_EQ(after.substr(175, 175),
+            CrackedBox(BoxRecord::FromBytes(before.substr(175, 175)), "Eve",
+                       "Nowhere")
+                .ToBytes());
+
+  int calls = 0;
+  EXPECT_FALSE(file.CrackBox(2, [&](const BoxRecord& box) {
+    ++calls;
+    return CrackedBox(box, "Mallory", "Elsewhere");
+  }));
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(dir.Read("BOX.DAT"), after);
+}
+
+TEST(BoxFileTest, WriteBoxRewritesOnlyAnExistingRecord) {
+  TempDir dir;
+  std::string before = Boxes(3);
+  dir.Write("BOX.DAT", before);
+  BoxFile file(dir.File("BOX.DAT"));
+  file.writeBox(3, DeletedBox());
+  EXPECT_EQ(dir.Read("BOX.DAT"), before.substr(0, 350) + DeletedBox().ToBytes());
+  for (long n : {0L, 4L}) {
+    EXPECT_THROW(file.writeBox(n, DeletedBox()), DosError) << n;
+    EXPECT_THROW(file.readBox(n), DosError) << n;
+  }
+  EXPECT_EQ(dir.Read("BOX.DAT").size(), 525u);
+}
+
+TEST(BoxFileTest, WalksBlocksAndFindsTheOwnerPastTheFirstBlock) {
+  TempDir dir;
+  std::string bytes = Boxes(2500);
+  bytes.replace(2100 * 175, 60, Padded("  Late Renter", 60));
+  dir.Write("BOX.DAT", bytes + "partial");
+  BoxFile file(dir.File("BOX.DAT"));
+  EXPECT_EQ(file.FindOwnedBox("late renter"), 2101);
+  EXPECT_EQ(file.FindOwnedBox("Nobody"), std::nullopt);
+
+  std::vector<long> seen;
+  file.ForEachBox(2498, [&](long n, const BoxRecord& box) {
+    EXPECT_EQ(box.owner, Padded("Renter " + std::to_string(n), 60));
+    seen.push_back(n);
+    return true;
+  });
+  EXPECT_EQ(seen, (std::vector<long>{2498, 2499, 2500}));
+
+  long last = 0;
+  file.ForEachBox(1, [&](long n, const BoxRecord&) {
+    last = n;
+    return n < 1500;
+  });
+  EXPECT_EQ(last, 1500);
+  EXPECT_EQ(BoxFile(dir.File("NONE.DAT")).FindOwnedBox("x"), std::nullopt);
+}
+
+// The check of renting reads raw records; it must answer as OwnedBy does.
+TEST(BoxFileTest, FindOwnedBoxAgreesWithOwnedBy) {
+  TempDir dir;
+  BoxFile file(dir.File("BOX.DAT"));
+  const std::vector<std::string> names = {
+      "John Smith", " JOHN SMITH  ", "john  smith", "John Smiths", "",
+      "   ", "\x8e\x81ller", "\x8e\x81LLER", std::string(70, 'z')};
+  for (const std::string& owner : names) {
+    dir.Write("BOX.DAT", RentedBox(owner, "Town", "Gold", "1234").ToBytes());
+    BoxRecord box = file.readBox(1);
+    for (const std::string& caller : names) {
+      EXPECT_EQ(file.FindOwnedBox(caller).has_value(), OwnedBy(box, caller))
+          << "owner '" << owner << "', caller '" << caller << "'";
+    }
+  }
+  EXPECT_TRUE(OwnedBy(RentedBox("\x8e\x81ller", "", "", ""), "\x8e\x81LLER"));
+  EXPECT_FALSE(OwnedBy(RentedBox("\x84", "", "", ""), "\x8e"));
+}
+
+TEST(BoxFileTest, ReadOnlyFileRefusesEveryWrite) {
+  TempDir dir;
+  std::string before = Boxes(1) + "tail";
+  dir.Write("BOX.DAT", before);
+  chmod(dir.File("BOX.DAT").c_str(), 0444);
+  BoxFile file(dir.File("BOX.DAT"));
+  try {
+    file.AppendBox(DeletedBox());
+    FAIL() << "append succeeded";
+  } catch (const DosError& error) {
+    EXPECT_EQ(error.number, dos::kPermissionDenied);
+    EXPECT_NE(error.detail.find("BOX.DAT"), std::string::npos);
+  }
+  EXPECT_THROW(file.writeBox(1, DeletedBox()), DosError);
+  EXPECT_THROW(file.CrackBox(1, [](const BoxRecord& b) { return b; }),
+               DosError);
+  EXPECT_EQ(dir.Read("BOX.DAT"), before);
+  EXPECT_EQ(file.boxCount(), 1);
+}
+
+// A write that the system cuts short (here by a file size limit, as a full
+// disk would) leaves the file at its old length.
+TEST(BoxFileTest, FailedAppendCutsTheFileBack) {
+  TempDir dir;
+  std::string before = Boxes(1) + std::string(30, 'x');
+  dir.Write("BOX.DAT", before);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {250, 250};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int status = 1;
+    try {
+      BoxFile(dir.File("BOX.DAT")).AppendBox(DeletedBox());
+    } catch (const DosError& error) {
+      status = error.number == dos::kDiskFull ? 0 : 2;
+    }
+    _exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error, 2: wrong error";
+  std::string after = dir.Read("BOX.DAT");
+  EXPECT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.substr(0, 175), before.substr(0, 175));
+}
+
+}  // namespace
+}  // namespace tresk

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/text.h"
+
+#include "boxes/box_banner.h"
+#include "tests/support/test_board.h"
+#include "tests/support/box_fixture.h"
+
+namespace tresk::testing {
+namespace {
+
+const char kPrompt[] = "                 [56 Min Remaining (Q)=Quit - Your Whim ?] ";
+
+std::string PlainMenu() {
+  return "\f\r\n\r\n\r\n\r\n" + PlainBanner() + "\r\n\r\n" +
+         "       [C]..Crack Box  [Q]..Quit to Menu  [S]..Safety Deposit Box "
+         "List\r\n"
+         "                        [O]..Open Safety Deposit Box\r\n\r\n\r\n" +
+         kPrompt;
+}
+
+TEST(BoxMenuTest, MenuScreenAndQuitReturnToTheMainMenu) {
+  BoxCall call;
+  call.Type("q\r");
+  EXPECT_FALSE(call.RunSection());  // returned, the call goes on
+  EXPECT_EQ(call.Sent(), PlainMenu() + "q\r\n");
+}
+
+TEST(BoxMenuTest, PromptColoursInAnsiMode) {
+  BoxCall call({.graphics = "G"});
+  call.Type("Q\r");
+  call.RunSection();
+  const std::string blue = "\x1b[1;34;40m", white = "\x1b[1;37;40m",
+                    cyan = "\x1b[1;36;40m", yellow = "\x1b[1;33;40m";
+  std::string prompt = blue + "                 [" + white + "56" + cyan +
+                       " Min Remaining " + blue + "(" + yellow + "Q" + blue +
+                       ")" + yellow + "=" + white + "Quit" + yellow +
+                       " - Your Whim ?" + blue + "]" + white + " Q\r\n";
+  EXPECT_TRUE(call.Sent().ends_with(prompt)) << call.Sent();
+  EXPECT_NE(call.Sent().find(blue + "       [" + white + "C" + blue + "]" +
+                             cyan + "..Crack Box" + blue + "  [" + white +
+                             "Q" + blue + "]" + yellow + "..Quit to Menu"),
+            std::string::npos);
+}
+
+TEST(BoxMenuTest, AnswersAreWholeLinesInEitherCase) {
+  // No BOX.DAT: S shows the no-boxes screen, whose pause takes a line.
+  BoxCall call;
+  call.Type(" S\rSS\rs\r\rx\r\rQ\r");
+  EXPECT_FALSE(call.RunSection());
+  EXPECT_EQ(call.SentCount("No Safety Deposit Box in Tresk..."), 1);
+  // " S", "SS", "s" (then its list), "x", the empty line and "Q".
+  EXPECT_EQ(call.SentCount(kPrompt), 6);
+  EXPECT_FALSE(call.started.dir.Exists("BOX.DAT"));
+}
+
+TEST(BoxMenuTest, BannerIsNineFramedLines) {
+  BoxCall call;
+  call.Run([](Game& g) { BoxSectionBanner(g.door); });
+  EXPECT_EQ(call.Sent(), PlainBanner());
+  BoxCall ansi({.graphics = "G"});
+  ansi.Run([](Game& g) { BoxSectionBanner(g.door); });
+  EXPECT_TRUE(ansi.Sent().starts_with(
+      "\x1b[1;37;40m        \x1b[1;37;44m\xD5\xCD\xCD"))
+      << ansi.Sent();
+}
+
+TEST(BoxMenuTest, WholeCallPublishesTheLastQuitWhenTheCallerLeaves) {
+  TestCall call;
+  call.dir.Write("BOX.DAT", ClosedBox("Alice", "1111").ToBytes() +
+                                ClosedBox("Bob", "0042").ToBytes());
+  // From the main menu into the section, a miss and a quit on box 1, then
+  // on box 2, back to the main menu and out of the game.
+  call.Type("S\rC\r1\r9;9;9;9\rQ\rC\r2\r9;9;9;9\rQ\rQ\rQ\r");
+  EXPECT_EQ(call.Run(), 0);
+  std::string news = call.dir.Read("news.txt");
+  EXPECT_EQ(news.find("Failed to Crack Safety Deposit Box Number:  1"),
+            std::string::npos);
+  size_t entry = news.find("Failed to Crack Safety Deposit Box Number:  2");
+  ASSERT_NE(entry, std::string::npos) << news;
+  EXPECT_EQ(news.find("Failed to", entry + 1), std::string::npos);
+  EXPECT_NE(news.find(FitText("Box Owner: BOB", 53)), std::string::npos);
+  EXPECT_EQ(call.dir.Read("BOX.DAT").size(), 350u);
+}
+
+}  // namespace
+}  // namespace tresk::testing

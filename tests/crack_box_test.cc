@@ -1,0 +1,217 @@
+#include "boxes/crack_box.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "common/text.h"
+#include "tests/support/box_fixture.h"
+
+namespace tresk::testing {
+namespace {
+
+const char kPause[] = "Press [ENTER] to continue...";
+const char kLimit[] = "You have reached the limit of attempts....";
+const char kOpened[] = ">> BOX HAS BEEN OPENED ! <<";
+const char kFiring[] = "Please Wait While I Fire the Security Guard...";
+
+const std::string kRule(78, '\xC4');
+
+void WriteThreeBoxes(BoxCall& call) {
+  call.WriteBoxes({ClosedBox("Alice", "1111"), ClosedBox("Bob", "0042"),
+                   ClosedBox("Carol", "9876")});
+}
+
+std::string Digit(int k) {
+  return "Number must be 0 thru 9..[" + std::to_string(k) + "]...: ";
+}
+
+std::array<std::string, 5> Lines(const std::array<const char*, 5>& texts) {
+  std::array<std::string, 5> lines;
+  for (int i = 0; i < 5; ++i) lines[i] = FitText(texts[i], 53);
+  return lines;
+}
+
+std::array<std::string, 5> FailureForBob() {
+  return Lines({"JOHN SMITH From: Springfield, IL",
+                "Failed to Crack Safety Deposit Box Number:  2",
+                "Box Owner: BOB", "03-14-1996",
+                "The Security Guard will keep his job one more day... "});
+}
+
+TEST(CrackBoxTest, CrackScreenAndMiss) {
+  BoxCall call;
+  BoxRecord bob = ClosedBox("Bob", "0042", "  a ruby ");
+  call.Type("0\r0\r0\r7\rQ\r");
+  call.Run([&bob](Game& g) { CrackBoxScreen(g, 2, bob); });
+  EXPECT_EQ(call.Sent(),
+            "\f\r\n\r\n" + kRule + "\r\n" + "Box Number..: [ 2]\r\n" +
+                "Owner.......: " + bob.owner + "\r\n" +
+                "Box Contains: " + bob.contents + "\r\n" +
+                "Max Attempts:  3\r\n" +
+                "Attempt.....: [1]  Your Last Number was:  0\r\n" + kRule +
+                "\r\n\r\n" + "Enter Combination Number 4 Digets.\r\n\r\n" +
+                Digit(1) + "0\r\n" + Digit(2) + "0\r\n" + Digit(3) + "0\r\n" +
+                Digit(4) + "7\r\n" + kRule + "\r\n" + "\r\n" +
+                std::string(33, ' ') + "Not this time....\r\n" +
+                "                       [P] - Play Again   [Q] - Quit\r\n\r\n" +
+                "                      [56  Min Remaining - Your Whim ?] Q\r\n");
+  // The sysop sees the box's combination; the caller never does.
+  EXPECT_EQ(call.started.Row(1).substr(0, 42),
+            " Box Number..:  2      Combination..: 0042");
+  EXPECT_EQ(call.game.boxes.lastNumber, 7);
+}
+
+TEST(CrackBoxTest, DigitAndPlayAgainPromptsRepeatOnOtherAnswers) {
+  BoxCall call;
+  call.Type("12\r\rx\r1\r2\r3\r4\r\rplay\rq\r");
+  BoxSectionNext next = BoxSectionNext::kMainMenu;
+  call.Run([&next](Game& g) {
+    next = CrackBoxScreen(g, 2, ClosedBox("Bob", "0042"));
+  });
+  EXPECT_EQ(call.SentCount(Digit(1)), 4);
+  EXPECT_EQ(call.SentCount("Min Remaining - Your Whim ?] "), 3);
+  EXPECT_EQ(next, BoxSectionNext::kBoxMenu);
+}
+
+TEST(CrackBoxTest, AttemptsAndLastNumberCarryOverBetweenBoxes) {
+  BoxCall call;
+  WriteThreeBoxes(call);
+  call.Type("C\r1\r0\r0\r0\r7\rP\r1\r2\r3\r4\rQ\r"
+            "C\r2\r9\r9\r9\r9\rQ\rQ\r");
+  EXPECT_FALSE(call.RunSection());
+  EXPECT_EQ(call.SentCount("Attempt.....: [1]  Your Last Number was:  0"), 1);
+  EXPECT_EQ(call.SentCount("Attempt.....: [2]  Your Last Number was:  7"), 1);
+  EXPECT_EQ(call.SentCount("Attempt.....: [3]  Your Last Number was:  1234"),
+            1);
+  EXPECT_LT(call.Sent().find("Box Number..: [ 1]"),
+            call.Sent().find("Box Number..: [ 2]"));
+  // The quit leaves the failure pending for the caller's exit.
+  EXPECT_TRUE(call.game.boxes.boxNewsPending);
+  EXPECT_EQ(call.game.boxes.boxEntry.lines, FailureForBob());
+  EXPECT_FALSE(call.started.dir.Exists("news.txt"));
+}
+
+TEST(CrackBoxTest, RightGuessRewritesOnlyThatBoxAndPublishes) {
+  BoxCall call;
+  WriteThreeBoxes(call);
+  std::string before = call.BoxBytes();
+  call.game.boxes.boxNewsPending = true;  // an earlier quit, now replaced
+  call.Type("C\r2\r0\r0\r4\r2\r\rS\r\rC\r2\r\rQ\r");
+  EXPECT_FALSE(call.RunSection());
+
+  std::string after = call.BoxBytes();
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.substr(0, 175), before.substr(0, 175));
+  EXPECT_EQ(after.substr(350), before.substr(350));
+  EXPECT_EQ(after.substr(175, 175),
+            FitText("John Smith Cracked Bob SD Box!", 60) +
+                FitText("Springfield, IL", 50) + FitText("A gold watch", 60) +
+                "0042Y");
+
+  std::array<std::string, 5> success =
+      Lines({"JOHN SMITH From: Springfield, IL",
+             "Cracked Safety Deposit Box Number:  2", "On: 03-14-1996", " ",
+             "Anyone need a out of work Security Guard?"});
+  EXPECT_EQ(call.game.boxes.boxEntry.lines, success);
+  EXPECT_FALSE(call.game.boxes.boxNewsPending);
+  std::string news = call.News();
+  for (const std::string& line : success) {
+    EXPECT_NE(news.find(line), std::string::npos) << line;
+  }
+
+  // The screen shows the box as it was; the list and a second choice then
+  // show it opened.
+  BoxRecord bob = ClosedBox("Bob", "0042");
+  EXPECT_NE(call.Sent().find(
+                "\f\r\n\r\nBox Number..: [ 2]\r\nOwner.......: " + bob.owner +
+                "\r\nBox Contains: " + bob.contents + "\r\n\r\n" +
+                PlainBanner() + "\r\n" + std::string(26, ' ') + kOpened +
+                "\r\n" + std::string(15, ' ') + kFiring + "\r\n\r\n\r\n" +
+                kPause),
+            std::string::npos);
+  EXPECT_EQ(call.SentCount("Box Number..: [ 2] This Box has been OPENED!"), 1);
+  EXPECT_EQ(call.SentCount(kOpened), 2);
+  EXPECT_EQ(call.SentCount(kFiring), 1);
+}
+
+TEST(CrackBoxTest, LimitOfThreeEndsInTheMainMenuAndStaysReached) {
+  BoxCall call;
+  WriteThreeBoxes(call);
+  std::string miss = "1\r2\r3\r4\rP\r";
+  call.Type("C\r2\r" + miss + miss + miss + "\r");
+  EXPECT_FALSE(call.RunSection());  // back to the main menu
+  EXPECT_EQ(call.SentCount("Attempt.....: ["), 3);
+  std::string limitScreen = "\f\r\n\r\n" + PlainBanner() + "\r\n\r\n" +
+                            std::string(17, ' ') + kLimit + "\r\n\r\n\r\n" +
+                            kPause + "\r\n";
+  EXPECT_TRUE(call.Sent().ends_with(limitScreen)) << call.Sent();
+  EXPECT_TRUE(call.game.boxes.limitReached);
+  EXPECT_FALSE(call.game.boxes.boxNewsPending);
+  EXPECT_EQ(call.game.boxes.boxEntry.lines, FailureForBob());
+  std::string firstNews = call.News();
+  EXPECT_NE(firstNews.find(FailureForBob()[1]), std::string::npos);
+
+  // Later in the call C goes straight to the limit screen, without asking
+  // for a box, and reports the box last attempted again.
+  call.Type("C\r\r", 1);
+  EXPECT_FALSE(call.RunSection());
+  EXPECT_EQ(call.SentCount("Enter the Box Number"), 1);
+  EXPECT_EQ(call.SentCount(kLimit), 2);
+  EXPECT_EQ(call.News(), firstNews + firstNews);
+}
+
+TEST(CrackBoxTest, LimitOfZeroOrLessAllowsNoAttempt) {
+  for (int limit : {0, -2}) {
+    SCOPED_TRACE(limit);
+    BoxCall call({.boxAttemptLimit = limit});
+    WriteThreeBoxes(call);
+    call.Type("C\r2\r\r");
+    EXPECT_FALSE(call.RunSection());
+    EXPECT_EQ(call.SentCount("Attempt.....: ["), 0);
+    EXPECT_EQ(call.SentCount(kLimit), 1);
+    EXPECT_NE(call.News().find(FailureForBob()[1]), std::string::npos);
+  }
+}
+
+TEST(CrackBoxTest, LocalRunChangesTheBoxButNotTheNews) {
+  BoxCall call({.remote = false});
+  WriteThreeBoxes(call);
+  call.started.fake.console.PressText("C\r2\r0\r0\r4\r2\r\rQ\r");
+  EXPECT_FALSE(call.RunSection());
+  EXPECT_EQ(call.BoxBytes().substr(175, 60),
+            FitText("Local Test Mode Cracked Bob SD Box!", 60));
+  EXPECT_FALSE(call.started.dir.Exists("news.txt"));
+  EXPECT_FALSE(call.started.dir.Exists("news.ans"));
+}
+
+TEST(CrackBoxTest, BoxOpenedByAnotherNodeMeanwhileIsNotCrackedAgain) {
+  BoxCall call;
+  BoxRecord bob = ClosedBox("Bob", "0042");
+  // The caller chose box 2 while it was closed; another node cracked it
+  // before the fourth digit came.
+  call.WriteBoxes({ClosedBox("Alice", "1111"),
+                   CrackedBox(bob, "Eve", "Ogdenville")});
+  std::string before = call.BoxBytes();
+  call.game.boxes.boxNewsPending = true;
+  NewsEntry pending;
+  pending.Set(2, "an earlier quit");
+  call.game.boxes.boxEntry = pending;
+  call.Type("0\r0\r4\r2\r\r");
+  BoxSectionNext next = BoxSectionNext::kMainMenu;
+  call.Run([&](Game& g) { next = CrackBoxScreen(g, 2, bob); });
+  EXPECT_EQ(next, BoxSectionNext::kBoxMenu);
+  std::string opened = "\f\r\n\r\n\r\n" + PlainBanner() + "\r\n" +
+                       std::string(26, ' ') + kOpened + "\r\n\r\n\r\n" +
+                       kPause + "\r\n";
+  EXPECT_TRUE(call.Sent().ends_with(opened)) << call.Sent();
+  EXPECT_EQ(call.SentCount(kFiring), 0);
+  EXPECT_EQ(call.BoxBytes(), before);
+  EXPECT_FALSE(call.started.dir.Exists("news.txt"));
+  EXPECT_TRUE(call.game.boxes.boxNewsPending);
+  EXPECT_EQ(call.game.boxes.boxEntry.lines, pending.lines);
+}
+
+}  // namespace
+}  // namespace tresk::testing

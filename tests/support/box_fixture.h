@@ -1,0 +1,60 @@
+#ifndef TRESK_TESTS_SUPPORT_BOX_FIXTURE_H_
+#define TRESK_TESTS_SUPPORT_BOX_FIXTURE_H_
+
+// A started door with a game around it, for tests of the box section
+// without the main menu, and helpers for BOX.DAT and the caller's bytes.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/box_record.h"
+#include "game/game.h"
+#include "tests/support/started_door.h"
+
+namespace tresk::testing {
+
+struct BoxCallOptions {
+  bool remote = true;
+  std::string graphics = "M";  // plain, so the bytes read as text
+  int boxAttemptLimit = 3;
+};
+
+class BoxCall {
+ public:
+  explicit BoxCall(BoxCallOptions options = {});
+
+  StartedDoor started;
+  Game game;
+
+  // Runs `step`; true when it ended the door (threw DoorExit).
+  bool Run(const std::function<void(Game&)>& step);
+  // Runs the box section until it returns to the main menu.
+  bool RunSection();
+
+  void Type(const std::string& bytes, double atSeconds = 0) {
+    started.Type(bytes, atSeconds);
+  }
+  const std::string& Sent() const { return started.Sent(); }
+  // How many times `text` was sent to the caller.
+  int SentCount(const std::string& text) const;
+
+  void WriteBoxes(const std::vector<BoxRecord>& boxes);
+  std::string BoxBytes() { return started.dir.Read("BOX.DAT"); }
+  std::string News() { return started.dir.Read("news.txt"); }
+};
+
+// A closed box rented by `owner` with combination `digits`.
+BoxRecord ClosedBox(const std::string& owner, const std::string& digits,
+                    const std::string& item = "A gold watch");
+
+// `utf8` in code page 437 bytes; every character must have a glyph there.
+std::string Cp437(std::string_view utf8);
+
+// The nine banner lines as the caller gets them in plain mode.
+std::string PlainBanner();
+
+}  // namespace tresk::testing
+
+#endif  // TRESK_TESTS_SUPPORT_BOX_FIXTURE_H_

@@ -1,0 +1,179 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/dos_error.h"
+
+namespace tresk {
+namespace {
+
+// The sysop's terminal: the console gets the slave, the test types and
+// reads the screen at the master.
+struct Terminal {
+  Terminal() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    EXPECT_EQ(grantpt(master), 0);
+    EXPECT_EQ(unlockpt(master), 0);
+    path = ptsname(master);
+    slave = open(path.c_str(), O_RDWR | O_NOCTTY);
+    EXPECT_GE(slave, 0);
+  }
+  ~Terminal() {
+    if (master >= 0) close(master);
+    close(slave);
+  }
+  struct termios Settings() const {
+    struct termios t;
+    EXPECT_EQ(tcgetattr(slave, &t), 0);
+    return t;
+  }
+  bool Raw() const {
+    struct termios t = Settings();
+    return (t.c_lflag & (ECHO | ICANON | ISIG)) == 0 &&
+           (t.c_iflag & (IXON | ICRNL)) == 0 && (t.c_oflag & OPOST) == 0;
+  }
+  void Type(const std::string& bytes) {
+    ASSERT_EQ(write(master, bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+  }
+  // Everything drawn so far.
+  std::string Drawn() {
+    std::string got;
+    char buffer[8192];
+    struct pollfd p = {master, POLLIN, 0};
+    while (poll(&p, 1, 100) > 0 && (p.revents & POLLIN)) {
+      ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      got.append(buffer, n);
+    }
+    return got;
+  }
+  int master;
+  int slave;
+  std::string path;
+};
+
+std::string KeysTyped(Console& console, size_t count) {
+  std::string keys;
+  for (int tries = 0; keys.size() < count && tries < 100; ++tries) {
+    while (std::optional<Key> key = console.PollKey()) {
+      keys += static_cast<char>(key->ch);
+      keys += static_cast<char>(key->scan);
+    }
+    struct pollfd p = {console.PollFd(), POLLIN, 0};
+    poll(&p, 1, 100);
+  }
+  return keys;
+}
+
+TEST(TerminalConsoleTest, DrawsTheScreenAndOnlyItsChanges) {
+  Terminal terminal;
+  std::unique_ptr<Console> console = OpenConsole(terminal.path.c_str(), false);
+  EXPECT_TRUE(terminal.Raw());
+  console->screen().Write("Hi \x01");
+  console->Flush();
+  std::string first = terminal.Drawn();
+  EXPECT_EQ(first.rfind("\x1b[0m\x1b[2J", 0), 0u);
+  EXPECT_NE(first.find("Hi \u263A"), std::string::npos);
+  console->Flush();
+  EXPECT_EQ(terminal.Drawn(), "");
+  console->screen().Write("!");
+  console->Flush();
+  EXPECT_EQ(terminal.Drawn(),
+            "\x1b[?25l\x1b[1;5H\x1b[0m\x1b[37;40m!\x1b[1;6H\x1b[?25h");
+}
+
+TEST(TerminalConsoleTest, DecodesKeysAndSwallowsCtrlCSP) {
+  Terminal terminal;
+  std::unique_ptr<Console> console = OpenConsole(terminal.path.c_str(), false);
+  terminal.Type(
+      "\x03"
+      "a\x1b[18~\x13\x10\x1bOQ\xc3\xa9\r");
+  EXPECT_EQ(KeysTyped(*console, 10),
+            std::string("a\0\0\x41\0\x3c\x82\0\r\0", 10));
+}
+
+TEST(TerminalConsoleTest, LoneEscapeArrivesAfterItsTimer) {
+  Terminal terminal;
+  std::unique_ptr<Console> console = OpenConsole(terminal.path.c_str(), false);
+  terminal.Type("\x1b");
+  struct pollfd p = {console->PollFd(), POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 10000), 1);
+  EXPECT_EQ(console->PollKey(), std::nullopt);
+  int timer = console->PendingKeyMilliseconds();
+  EXPECT_GE(timer, 0);
+  EXPECT_LE(timer, 50);
+  std::this_thread::sleep_for(std::chrono::milliseconds(timer + 10));
+  EXPECT_EQ(console->PollKey(), (Key{27, 0}));
+  EXPECT_EQ(console->PendingKeyMilliseconds(), -1);
+}
+
+TEST(TerminalConsoleTest, SuspendGivesTheTerminalBackAndResumeRedraws) {
+  Terminal terminal;
+  struct termios cooked = terminal.Settings();
+  std::unique_ptr<Console> console = OpenConsole(terminal.path.c_str(), false);
+  console->screen().Write("kept");
+  console->Flush();
+  terminal.Drawn();
+
+  console->Suspend();
+  EXPECT_EQ(terminal.Drawn(), "\x1b[0m\x1b[?25h\x1b[25;1H\r\n");
+  EXPECT_EQ(terminal.Settings().c_lflag, cooked.c_lflag);
+  EXPECT_EQ(terminal.Settings().c_oflag, cooked.c_oflag);
+  EXPECT_GE(console->TerminalFd(), 0);
+
+  console->Resume();
+  EXPECT_TRUE(terminal.Raw());
+  std::string redraw = terminal.Drawn();
+  EXPECT_EQ(redraw.rfind("\x1b[0m\x1b[2J", 0), 0u);
+  EXPECT_NE(redraw.find("kept"), std::string::npos);
+
+  console->Restore();
+  EXPECT_EQ(terminal.Settings().c_lflag, cooked.c_lflag);
+  EXPECT_EQ(terminal.Settings().c_iflag, cooked.c_iflag);
+}
+
+TEST(TerminalConsoleTest, GoneTerminalStopsWakingTheWait) {
+  Terminal terminal;
+  std::unique_ptr<Console> console = OpenConsole(terminal.path.c_str(), false);
+  ASSERT_GE(console->PollFd(), 0);
+  close(terminal.master);
+  terminal.master = -1;
+  EXPECT_EQ(console->PollKey(), std::nullopt);
+  EXPECT_EQ(console->PollFd(), -1);
+  console->screen().Write("x");
+  console->Flush();  // nowhere to draw: no error
+}
+
+TEST(TerminalConsoleTest, HeadlessWhenNoneOrNoTerminal) {
+  std::vector<std::unique_ptr<Console>> consoles;
+  consoles.push_back(OpenConsole("none", false));
+  consoles.push_back(OpenConsole(nullptr, true));  // stdio is the line
+  consoles.push_back(NewHeadlessConsole());
+  for (const std::unique_ptr<Console>& console : consoles) {
+    EXPECT_EQ(console->PollFd(), -1);
+    EXPECT_EQ(console->PollKey(), std::nullopt);
+    console->screen().Write("still kept");
+    console->Flush();
+    EXPECT_EQ(console->screen().Text(1, 1, 10), "still kept");
+  }
+  try {
+    OpenConsole("/nonexistent/tty", false);
+    ADD_FAILURE() << "opened";
+  } catch (const DosError& error) {
+    EXPECT_EQ(error.number, dos::kFileNotFound);
+  }
+}
+
+}  // namespace
+}  // namespace tresk

@@ -1,0 +1,85 @@
+#include "common/text.h"
+#include "utility/utility_actions.h"
+
+namespace tresk {
+
+namespace {
+
+// Maintenance notice under the title; our own wording.
+constexpr char kMakerNotice[] =
+    "             Maintenance utility for The Tresk door game";
+
+void DrawMenu(UtilityScreen& screen) {
+  screen.Clear();
+  screen.Line();
+  screen.SetColour(pc::kBrightWhite);
+  screen.Line(std::string(21, ' ') + "The Tresk Sysop Utility - Version 1.0");
+  screen.Line(kMakerNotice);
+  screen.SetColour(pc::kLightCyan);
+  screen.Rule();
+  screen.Line();
+  screen.SetColour(pc::kYellow);
+  screen.Line("  Safety Deposit Box Utilities");
+  screen.SetColour(pc::kLightCyan);
+  screen.Line("  ----------------------------");
+  screen.SetColour(pc::kBrightWhite);
+  screen.Line("  [1]..List User Safety Deposit Boxs");
+  screen.Line("  [2]..Delete a Safety Deposit Box");
+  screen.Line("  [3]..Master Safety Deposit Box List for Bulletin");
+  screen.Line();
+  screen.SetColour(pc::kYellow);
+  screen.Line("  General Utilities");
+  screen.SetColour(pc::kLightCyan);
+  screen.Line("  -----------------");
+  screen.SetColour(pc::kBrightWhite);
+  screen.Line("  [4]..Add User to Lock Out List");
+  screen.Line("  [5]..Reset Main Tresk");
+  screen.Line("  [6]..Version Information");
+  screen.Line();
+  screen.SetColour(pc::kLightCyan);
+  screen.Rule();
+  screen.SetColour(pc::kYellow);
+  screen.Line("                [S]..Shell to DOS    [Q]..Quit to System");
+  screen.EmptyLines(2);
+  screen.SetColour(pc::kBrightWhite);
+  screen.Write("                       (Q) = Quit - Your Whim? ");
+  screen.SetColour(pc::kGrey);
+}
+
+}  // namespace
+
+void RunMenu(UtilitySession& session) {
+  for (;;) {
+    DrawMenu(session.screen());
+    // The whole line must be the key: " 1" or "1 " shows the menu again.
+    std::string choice = UpperCase(session.ReadAnswer());
+    if (choice == "1") {
+      ListBoxes(session);
+    } else if (choice == "2") {
+      DeleteBoxScreen(session);
+    } else if (choice == "3") {
+      MasterListScreen(session);
+    } else if (choice == "4") {
+      AddToLockOut(session);
+    } else if (choice == "5") {
+      ResetTresk(session);
+    } else if (choice == "6") {
+      ShowVersion(session);
+    } else if (choice == "S") {
+      session.screen().Clear();
+      session.RunShell();
+    } else if (choice == "Q") {
+      return;
+    }
+  }
+}
+
+void QuitScreen(UtilitySession& session) {
+  UtilityScreen& screen = session.screen();
+  screen.Clear();
+  screen.ResetMode();
+  screen.Clear();
+  screen.Flush();
+}
+
+}  // namespace tresk

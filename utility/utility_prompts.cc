@@ -1,0 +1,40 @@
+#include "utility/utility_prompts.h"
+
+namespace tresk {
+
+void ContinuePrompt(UtilitySession& session) {
+  UtilityScreen& screen = session.screen();
+  screen.SetColour(pc::kBrightWhite);
+  screen.Write("Press ");
+  screen.SetColour(pc::kLightRed);
+  screen.Write("[");
+  screen.SetColour(pc::kYellow);
+  screen.Write("ENTER");
+  screen.SetColour(pc::kLightRed);
+  screen.Write("]");
+  screen.SetColour(pc::kBrightWhite);
+  screen.Write("to Continue...");
+  session.ReadAnswer();
+  screen.SetColour(pc::kGrey);
+}
+
+void NoBoxFileNotice(UtilitySession& session) {
+  UtilityScreen& screen = session.screen();
+  screen.Clear();
+  screen.Line();
+  screen.SetColour(pc::kYellow);
+  screen.Rule();
+  screen.SetColour(pc::kLightCyan);
+  screen.Line();
+  screen.Line("Safety Deposit Box File does not exist....");
+  screen.Line();
+  screen.Line(
+      "One box must exist to use menu function 1, 2, 3 of this utility. ");
+  screen.Line();
+  screen.SetColour(pc::kYellow);
+  screen.Rule();
+  screen.EmptyLines(2);
+  ContinuePrompt(session);
+}
+
+}  // namespace tresk

@@ -1,0 +1,67 @@
+#include "utility/utility_session.h"
+
+#include <istream>
+
+#include "common/file_exists.h"
+#include "platform/cp437.h"
+#include "platform/dos_files.h"
+
+namespace tresk {
+
+namespace {
+
+constexpr char kBoxFileName[] = "BOX.DAT";
+
+// A line typed on a UTF-8 terminal in code page 437; a character the code
+// page lacks becomes "?".
+std::string Cp437FromUtf8(std::string_view typed) {
+  std::string line;
+  while (!typed.empty()) {
+    Utf8Decoded c = DecodeUtf8(typed);
+    if (c.status == Utf8Decoded::kPartial) break;
+    if (c.status == Utf8Decoded::kComplete) {
+      std::optional<unsigned char> byte = UnicodeToCp437(c.codePoint);
+      line += byte ? static_cast<char>(*byte) : '?';
+    }
+    typed.remove_prefix(c.length);
+  }
+  return line;
+}
+
+}  // namespace
+
+std::string UtilitySession::ReadAnswer() {
+  screen_.Flush();
+  std::string line;
+  bool any = false;
+  // An endless line costs no more than kMaxTextLine bytes: the rest of it
+  // is skipped.
+  for (int c; (c = io_.in.get()) != std::char_traits<char>::eof();) {
+    any = true;
+    if (c == '\n') break;
+    if (line.size() < kMaxTextLine) line += static_cast<char>(c);
+  }
+  if (!any) throw InputEnded{};
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (io_.terminalIn) return Cp437FromUtf8(line);
+  screen_.Line(line);
+  return line;
+}
+
+std::string UtilitySession::Path(const std::string& dosName) const {
+  return ResolveDosPath(workDir_, dosName);
+}
+
+BoxFile UtilitySession::Boxes() const { return BoxFile(Path(kBoxFileName)); }
+
+bool UtilitySession::BoxFileExists() const {
+  return FileExists(workDir_, kBoxFileName);
+}
+
+void UtilitySession::RunShell() {
+  screen_.ResetMode();
+  screen_.Flush();
+  io_.shell.Run(-1);
+}
+
+}  // namespace tresk

@@ -1,0 +1,49 @@
+#ifndef TRESK_UTILITY_UTILITY_SESSION_H_
+#define TRESK_UTILITY_UTILITY_SESSION_H_
+
+// What every action of the utility works with: the screen, the sysop's
+// answers, the shell and the game's files in the working directory.
+
+#include <string>
+
+#include "common/box_file.h"
+#include "utility/utility.h"
+#include "utility/utility_screen.h"
+
+namespace tresk {
+
+// Thrown when the input ends at a prompt: the program then ends as Quit
+// does, instead of asking again for ever. Only RunUtility catches it.
+struct InputEnded {};
+
+class UtilitySession {
+ public:
+  UtilitySession(UtilityIo& io, std::string workDir)
+      : io_(io), screen_(io.out, io.terminalOut), workDir_(std::move(workDir)) {}
+
+  UtilityScreen& screen() { return screen_; }
+
+  // The next whole line of input, without its line end (a CR before the LF
+  // is dropped too), in code page 437. Throws InputEnded when no line is
+  // left.
+  std::string ReadAnswer();
+
+  // The path of one of the game's files, found without regard to case.
+  std::string Path(const std::string& dosName) const;
+  BoxFile Boxes() const;
+  // The file-exists test that comes before each box function.
+  bool BoxFileExists() const;
+
+  // Runs the command interpreter on the program's own terminal and waits
+  // for it.
+  void RunShell();
+
+ private:
+  UtilityIo& io_;
+  UtilityScreen screen_;
+  std::string workDir_;
+};
+
+}  // namespace tresk
+
+#endif  // TRESK_UTILITY_UTILITY_SESSION_H_
