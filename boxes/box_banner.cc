@@ -2,8 +2,8 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
-#include "common/text.h"
 #include "door/output.h"
 
 namespace tresk {
@@ -11,10 +11,8 @@ namespace tresk {
 namespace {
 
 // Code page 437 box-drawing characters.
-constexpr char kLight = '\xC4';       // horizontal
-constexpr char kBar = '\xB3';         // vertical
-constexpr char kDouble = '\xCD';      // double horizontal
-constexpr std::string_view kSingleSides = "\xB3 ";
+constexpr char kLight = '\xC4';   // single horizontal
+constexpr char kDouble = '\xCD';  // double horizontal
 
 // `left`, `fill` repeated `width` times, `right`.
 std::string Run(std::string_view left, char fill, int width,
@@ -22,29 +20,28 @@ std::string Run(std::string_view left, char fill, int width,
   return std::string(left) + std::string(width, fill) + std::string(right);
 }
 
-// A line of the inner frame: a bar and a blank either side of `inner`.
-std::string Inner(const std::string& inner) {
-  return std::string(kSingleSides) + inner + " " + kBar;
+// A line inside the outer frame: its bar and a blank either side.
+std::string Framed(const std::string& inner) {
+  return "\xB3 " + inner + " \xB3";
+}
+
+// The small plate in the middle: `left` and `right` are its corners.
+std::string Plate(std::string_view left, std::string_view right) {
+  return Framed(Run("\xB3", ' ', 15, "") + Run(left, kDouble, 23, right) +
+                Run("", ' ', 15, "\xB3"));
 }
 
 std::array<std::string, 9> BannerLines() {
-  std::string blank = Inner(Run("\xB3", ' ', 55, "\xB3"));
-  std::string plateTop = Inner(Run("\xB3", ' ', 15, "") +
-                               Run("\xD5", kDouble, 23, "\xB8") +
-                               Run("", ' ', 15, "\xB3"));
-  std::string plateBottom = Inner(Run("\xB3", ' ', 15, "") +
-                                  Run("\xD4", kDouble, 23, "\xBE") +
-                                  Run("", ' ', 15, "\xB3"));
+  std::string blank = Framed(Run("\xB3", ' ', 55, "\xB3"));
   return {
       Run("\xD5", kDouble, 59, "\xB8"),
-      Inner(Run("\xDA", kLight, 55, "\xBF")),
+      Framed(Run("\xDA", kLight, 55, "\xBF")),
       blank,
-      plateTop,
-      plateBottom,
+      Plate("\xD5", "\xB8"),
+      Plate("\xD4", "\xBE"),
       blank,
-      Inner(Run("\xC0", kLight, 55, "\xD9")),
-      std::string(1, kBar) + Repeat(" ", 18) + "* Safety Deposit Box *" +
-          Repeat(" ", 19) + kBar,
+      Framed(Run("\xC0", kLight, 55, "\xD9")),
+      Run("\xB3", ' ', 18, "* Safety Deposit Box *") + Run("", ' ', 19, "\xB3"),
       Run("\xC0", kLight, 59, "\xD9"),
   };
 }

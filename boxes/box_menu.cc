@@ -1,3 +1,5 @@
+#include "game/game.h"
+
 #include <string>
 
 #include "boxes/box_banner.h"
@@ -7,7 +9,6 @@
 #include "common/text.h"
 #include "door/input.h"
 #include "door/output.h"
-#include "game/game.h"
 
 namespace tresk {
 

@@ -45,20 +45,22 @@ void DrawAttemptScreen(Game& game) {
                      {kYellow, " attempts."}});
   PrintLine(door);
   PrintLine(door);
-  PrintColoured(door, kWhite, "    The Last Combination you attempted was...  ");
+  PrintColoured(door, kWhite,
+                "    The Last Combination you attempted was...  ");
   PrintLine(door);
   for (int n = 0; n < 3; ++n) {
     std::string number = "    " + std::to_string(n + 1) + " - [";
-    PrintPieces(door, {{kCyan, number},
-                       {kWhite, game.play.lastDialled[n]},
-                       {kCyan, "]"}});
+    PrintPieces(
+        door,
+        {{kCyan, number}, {kWhite, game.play.lastDialled[n]}, {kCyan, "]"}});
     PrintLine(door);
   }
   PrintPieces(door, {{kYellow, "    Your Stethoscope is: "},
                      {kWhite, game.state.stethoscopeText}});
   PrintLine(door);
-  PrintPieces(door, {{kYellow, "    Attempt Number.....: "},
-                     {kWhite, " [" + std::to_string(game.play.attemptCount) + "]"}});
+  PrintPieces(door,
+              {{kYellow, "    Attempt Number.....: "},
+               {kWhite, " [" + std::to_string(game.play.attemptCount) + "]"}});
   PrintLine(door);
   PrintColoured(door, kBlue, Glyphs(glyph::kHorizontal, 78));
   PrintLine(door);
@@ -91,12 +93,13 @@ void ShowDialling(Door& door, const Entries& entries) {
 // Asks until the answer is Y, N or empty; true to play again.
 bool PlayAgain(Door& door) {
   for (;;) {
-    PrintPieces(door, {{kWhite, " " + TrimLeft(door.minutesShown) + " Min. Remaining"},
-                       {kCyan, " - Play again?"},
-                       {kBlue, " ["},
-                       {kYellow, "Y/n"},
-                       {kBlue, "] "},
-                       {kWhite, ""}});
+    PrintPieces(
+        door, {{kWhite, " " + TrimLeft(door.minutesShown) + " Min. Remaining"},
+               {kCyan, " - Play again?"},
+               {kBlue, " ["},
+               {kYellow, "Y/n"},
+               {kBlue, "] "},
+               {kWhite, ""}});
     std::string answer = UpperCase(ReadLine(door));
     if (answer == "Y" || answer.empty()) return true;
     if (answer == "N") return false;

@@ -40,17 +40,23 @@ void ShowInstructions(Door& door) {
   const std::string blank(66, ' ');
   const Piece lines[] = {
       {kRed, rule},
-      {kPlate, "This is a simple game of guess the right combination to The Tresk."},
-      {kPlate, "Upon entry you may claim the contents of the tresk!               "},
+      {kPlate,
+       "This is a simple game of guess the right combination to The Tresk."},
+      {kPlate,
+       "Upon entry you may claim the contents of the tresk!               "},
       {kRed, rule},
-      {kPlate, " Hint...                                                          "},
+      {kPlate,
+       " Hint...                                                          "},
       {kPlate, blank},
-      {kPlate, "     Your stethoscope will hear a tumbler click and inform you    "},
-      {kPlate, "when a correct number has been hit.                               "},
+      {kPlate,
+       "     Your stethoscope will hear a tumbler click and inform you    "},
+      {kPlate,
+       "when a correct number has been hit.                               "},
       {kPlate, blank},
       {kPlate, blank},
       {kRed, rule},
-      {kPlate, "                 Vaild numbers are from 1 to 99!                  "},
+      {kPlate,
+       "                 Vaild numbers are from 1 to 99!                  "},
       {kRed, rule},
   };
   NewScreen(door, StatusLine::kMain);
@@ -72,10 +78,13 @@ void ShowGameStats(Game& game) {
   PrintEmptyLines(door, 2);
   PrintWideRule(door);
   const Piece rows[][2] = {
-      {{kCyan, "     You are Online with.......: "}, {kYellow, door.config.boardName}},
-      {{kCyan, "     Combination Scrambler is..: "}, {kYellow, state.scramblerText}},
+      {{kCyan, "     You are Online with.......: "},
+       {kYellow, door.config.boardName}},
+      {{kCyan, "     Combination Scrambler is..: "},
+       {kYellow, state.scramblerText}},
       {{kCyan, "     The Main Tresk contains...: "}, {kYellow, state.contents}},
-      {{kCyan, "     The Last Player was.......: "}, {kYellow, state.lastPlayer}},
+      {{kCyan, "     The Last Player was.......: "},
+       {kYellow, state.lastPlayer}},
   };
   for (const auto& row : rows) {
     PrintPieces(door, {row[0], row[1]});
@@ -90,15 +99,23 @@ void ShowVersion(Door& door) {
   NewScreen(door, StatusLine::kMain);
   PrintEmptyLines(door, 2);
   PrintVersionRule(door);
-  PrintWholeLine(door, kCyan, "      The Tresk - a strongroom game for your BBS");
-  PrintWholeLine(door, kWhite, "      Dial the combination, open the strongroom, claim the prize.");
-  PrintWholeLine(door, kYellow, "      Safety deposit boxes for every caller of the board.");
+  PrintWholeLine(door, kCyan,
+                 "      The Tresk - a strongroom game for your BBS");
+  PrintWholeLine(
+      door, kWhite,
+      "      Dial the combination, open the strongroom, claim the prize.");
+  PrintWholeLine(door, kYellow,
+                 "      Safety deposit boxes for every caller of the board.");
   PrintVersionRule(door);
   PrintLine(door);
-  PrintWholeLine(door, kWhite, "                              >> The  Tresk <<");
+  PrintWholeLine(door, kWhite,
+                 "                              >> The  Tresk <<");
   PrintWholeLine(door, kCyan, "                                 Version 4.0");
-  PrintWholeLine(door, kWhite, "                 The sysop sets the prize and resets the game.");
-  PrintWholeLine(door, kYellow, "                        Good luck, and mind the alarm!");
+  PrintWholeLine(
+      door, kWhite,
+      "                 The sysop sets the prize and resets the game.");
+  PrintWholeLine(door, kYellow,
+                 "                        Good luck, and mind the alarm!");
   PrintLine(door);
   PrintVersionRule(door);
   PrintEmptyLines(door, 2);
@@ -127,9 +144,11 @@ void ShowAlreadyOpen(Door& door) {
   PrintEmptyLines(door, 2);
   PrintWideRule(door);
   PrintLine(door);
-  PrintWholeLine(door, kWhite, "                         The Tresk has been OPENED!");
+  PrintWholeLine(door, kWhite,
+                 "                         The Tresk has been OPENED!");
   PrintLine(door);
-  PrintWholeLine(door, kYellow, "                   Please ask the Sysop to reset the game.");
+  PrintWholeLine(door, kYellow,
+                 "                   Please ask the Sysop to reset the game.");
   PrintEmptyLines(door, 2);
   PrintWideRule(door);
   PrintEmptyLines(door, 3);

@@ -53,7 +53,8 @@ void PrintChoices(Door& door, const Choice (&choices)[N]) {
 // Draws the menu and returns the caller's answer, upper-cased.
 std::string AskMainMenu(Door& door) {
   NewScreen(door, StatusLine::kMain);
-  PrintColoured(door, kWhite, "                         A strongroom game for your BBS");
+  PrintColoured(door, kWhite,
+                "                         A strongroom game for your BBS");
   PrintLine(door);
   PrintLine(door);
   DrawDoorPicture(door);
@@ -81,7 +82,8 @@ void ShowQuitScreen(Door& door) {
   PrintLine(door);
   DrawDoorPicture(door);
   PrintLine(door);
-  PrintColoured(door, kYellow, "                      Thank you you playing The Tresk!");
+  PrintColoured(door, kYellow,
+                "                      Thank you you playing The Tresk!");
   PrintLine(door);
   PrintLine(door);
 }

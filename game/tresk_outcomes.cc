@@ -21,6 +21,7 @@ constexpr DoorColour kYellow = DoorColour::kYellow;
 
 // The alarm notice beside the door; the side of line 4 (index 3) holds the
 // limit and the first and last drawn lines a rule.
+// clang-format off
 constexpr const char* kAlarmDoor[13][2] = {
     {"┌───┬─────┬────────────────────┬───┬──────┐", nullptr},
     {"├───┴─┬───┴───╔═════════════╗──┴───┴──┬───┤", "                            "},
@@ -36,6 +37,7 @@ constexpr const char* kAlarmDoor[13][2] = {
     {"├─┬──┴──┬──┴┬─╚═════════════╝─┬─────┴┬────┤", nullptr},
     {"└─┴─────┴───┴─────────────────┴──────┴────┘", nullptr},
 };
+// clang-format on
 
 std::string SideRule() { return "   " + Glyphs(glyph::kHorizontal, 28); }
 
@@ -139,10 +141,10 @@ void RecordDeclinedGame(Game& game) {
   play.mainEntry.Set(4, AttemptsText(game));
   std::string combination;
   if (state.scramblerOn) {
-    combination = "The Real Combination was: " +
-                  NumberText(state.combination[0]) + " " +
-                  NumberText(state.combination[1]) + " " +
-                  NumberText(state.combination[2]);
+    combination =
+        "The Real Combination was: " + NumberText(state.combination[0]) + " " +
+        NumberText(state.combination[1]) + " " +
+        NumberText(state.combination[2]);
   }
   play.mainEntry.Set(5, combination);
 }

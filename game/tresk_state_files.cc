@@ -70,6 +70,8 @@ void SaveLastPlayer(Door& door, const std::string& callerName) {
   ReplaceFile(door.Path("LASTPLAY.DAT"), callerName + "\r\n");
 }
 
-TextReader OpenBulletin(Door& door) { return TextReader(door.Path("tresk.bul")); }
+TextReader OpenBulletin(Door& door) {
+  return TextReader(door.Path("tresk.bul"));
+}
 
 }  // namespace tresk

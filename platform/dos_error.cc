@@ -31,6 +31,8 @@ int DosErrorNumberFromErrno(int error) {
     case ETXTBSY:
     case EBUSY:
       return dos::kPathFileAccessError;
+    case EBADF:
+      return dos::kBadFileNameOrNumber;
     case ENXIO:
     case ENODEV:
       return dos::kDeviceUnavailable;

@@ -32,7 +32,7 @@ bool IsSocket(int fd) {
   return fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
-// Errors after which nothing more can come from or go to the caller.
+// Errors that mean "nothing now", not that the caller has gone.
 bool IsRetryable(int error) {
   return error == EINTR || error == EAGAIN || error == EWOULDBLOCK;
 }
@@ -185,10 +185,16 @@ ssize_t FdLine::Send(const char* bytes, size_t size) {
 }
 
 // Sleeps until the peer takes more output. False when it never will: a
-// hang-up, or a signal that ends the door.
+// hang-up, a signal that ends the door, or a peer that has taken nothing
+// for two minutes (a caller whose connection died without a hang-up).
 bool FdLine::WaitWritable() {
+  constexpr int kStalledMilliseconds = 120000;
   struct pollfd p = {writeFd_, POLLOUT, 0};
-  int ready = poll(&p, 1, -1);
+  int ready = poll(&p, 1, kStalledMilliseconds);
+  if (ready == 0) {
+    lost_ = true;
+    return false;
+  }
   if (ready < 0) {
     return errno == EINTR && !HangupArrived() && !TerminateArrived();
   }

@@ -59,15 +59,15 @@ speed_t SpeedFromText(const std::string& text) {
 // The descriptor of "fd:N" or "telnet:N", inherited open for reading and
 // writing. It is kept from programs the door starts: the caller must never
 // reach the sysop's shell.
-int InheritedDescriptor(const std::string& spec, std::string_view number) {
+int InheritedDescriptor(const std::string& lineName, std::string_view number) {
   if (!AllDigits(number)) {
     throw DosError{dos::kDeviceUnavailable,
-                   "line \"" + spec + "\": no descriptor number"};
+                   "line \"" + lineName + "\": no descriptor number"};
   }
   int fd = std::atoi(std::string(number).c_str());
   int flags = fcntl(fd, F_GETFL);
-  if (flags < 0) ThrowErrno(errno, "line " + spec);
-  if ((flags & O_ACCMODE) != O_RDWR) ThrowErrno(EBADF, "line " + spec);
+  if (flags < 0) ThrowErrno(errno, "line " + lineName);
+  if ((flags & O_ACCMODE) != O_RDWR) ThrowErrno(EBADF, "line " + lineName);
   if (fd > STDERR_FILENO) fcntl(fd, F_SETFD, FD_CLOEXEC);
   return fd;
 }
@@ -109,23 +109,24 @@ class EnvironmentLineOpener final : public LineOpener {
 
 }  // namespace
 
-std::unique_ptr<Line> OpenLine(const std::string& spec,
+std::unique_ptr<Line> OpenLine(const std::string& lineName,
                                const std::string& speed) {
-  speed_t code = SpeedFromText(speed);
-  if (spec == "stdio") {
+  if (lineName == "stdio") {
     for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
       if (fcntl(fd, F_GETFL) < 0) ThrowErrno(errno, "line stdio");
     }
     return NewFdLine({STDIN_FILENO, STDOUT_FILENO, false, false, {}});
   }
   for (std::string_view kind : {"fd:", "telnet:"}) {
-    if (StartsWith(spec, kind)) {
-      int fd =
-          InheritedDescriptor(spec, std::string_view(spec).substr(kind.size()));
+    if (StartsWith(lineName, kind)) {
+      int fd = InheritedDescriptor(
+          lineName, std::string_view(lineName).substr(kind.size()));
       return NewFdLine({fd, fd, true, kind == "telnet:", {}});
     }
   }
-  return OpenDevice(spec, code);
+  // Only a device runs at a speed; a BBS may hand an inherited line any
+  // connect speed (33600, say) that no port could be set to.
+  return OpenDevice(lineName, SpeedFromText(speed));
 }
 
 std::unique_ptr<LineOpener> NewEnvironmentLineOpener() {

@@ -86,23 +86,24 @@ TEST(FdLineTest, TerminalIsRawWhileOpenAndRestoredOnClose) {
   Pty pty;
   struct termios cooked = pty.Settings();
   ASSERT_TRUE(cooked.c_lflag & ICANON);  // the fixture starts cooked
-  for (std::string spec : {pty.path, "fd:" + std::to_string(dup(pty.slave))}) {
-    std::unique_ptr<Line> line = OpenLine(spec, "19200");
+  for (std::string lineName :
+       {pty.path, "fd:" + std::to_string(dup(pty.slave))}) {
+    std::unique_ptr<Line> line = OpenLine(lineName, "19200");
     struct termios raw = pty.Settings();
     EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ECHONL | ISIG | IEXTEN), 0u)
-        << spec;
+        << lineName;
     EXPECT_EQ(raw.c_iflag & (ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP),
               0u);
     EXPECT_EQ(raw.c_oflag & OPOST, 0u);
     EXPECT_EQ(raw.c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL),
               static_cast<tcflag_t>(CS8));
     EXPECT_TRUE(raw.c_cflag & CLOCAL);
-    if (spec == pty.path) {
+    if (lineName == pty.path) {
       EXPECT_EQ(cfgetospeed(&raw), static_cast<speed_t>(B19200));
     }
     line->Close();
     struct termios back = pty.Settings();
-    EXPECT_EQ(back.c_lflag, cooked.c_lflag) << spec;
+    EXPECT_EQ(back.c_lflag, cooked.c_lflag) << lineName;
     EXPECT_EQ(back.c_iflag, cooked.c_iflag);
     EXPECT_EQ(back.c_oflag, cooked.c_oflag);
     EXPECT_EQ(back.c_cflag, cooked.c_cflag);
@@ -151,7 +152,7 @@ struct SocketPair {
     close(fds[1]);
     fds[1] = -1;
   }
-  std::string Spec(const char* kind) const {
+  std::string LineName(const char* kind) const {
     return kind + std::to_string(fds[0]);
   }
   int fds[2];
@@ -159,7 +160,7 @@ struct SocketPair {
 
 TEST(FdLineTest, SocketLineCarriesBytesAndSeesTheHangUp) {
   SocketPair sockets;
-  std::unique_ptr<Line> line = OpenLine(sockets.Spec("fd:"), "19200");
+  std::unique_ptr<Line> line = OpenLine(sockets.LineName("fd:"), "19200");
   WriteAll(sockets.fds[1], AllBytes());
   EXPECT_EQ(ReadFromLine(*line, AllBytes().size()), AllBytes());
   line->Write(AllBytes());
@@ -173,7 +174,7 @@ TEST(FdLineTest, SocketLineCarriesBytesAndSeesTheHangUp) {
 
 TEST(FdLineTest, WritingToAGoneCallerIsCarrierLost) {
   SocketPair sockets;
-  std::unique_ptr<Line> line = OpenLine(sockets.Spec("fd:"), "19200");
+  std::unique_ptr<Line> line = OpenLine(sockets.LineName("fd:"), "19200");
   sockets.ClosePeer();
   line->Write("hello");
   line->Flush();  // EPIPE: no signal, no exception
@@ -184,7 +185,7 @@ TEST(FdLineTest, SlowCallerGetsEverythingInOrder) {
   SocketPair sockets;
   int small = 4096;
   setsockopt(sockets.fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-  std::unique_ptr<Line> line = OpenLine(sockets.Spec("fd:"), "19200");
+  std::unique_ptr<Line> line = OpenLine(sockets.LineName("fd:"), "19200");
   std::string screen;
   for (int i = 0; screen.size() < 300000; ++i)
     screen += std::to_string(i) + ",";
@@ -200,7 +201,7 @@ TEST(FdLineTest, SlowCallerGetsEverythingInOrder) {
 
 TEST(FdLineTest, TelnetLineStripsCommandsAndEscapes255) {
   SocketPair sockets;
-  std::unique_ptr<Line> line = OpenLine(sockets.Spec("telnet:"), "19200");
+  std::unique_ptr<Line> line = OpenLine(sockets.LineName("telnet:"), "19200");
   WriteAll(sockets.fds[1], std::string("\xff\xfd\x01"
                                        "hi\r\0\xff\xff!",
                                        10));
@@ -220,14 +221,14 @@ TEST(FdLineTest, LinesThatCannotBeOpenedThrowTheirDosError) {
   int readOnly[2];
   ASSERT_EQ(pipe(readOnly), 0);
   struct Case {
-    std::string spec;
+    std::string lineName;
     std::string speed;
     int number;
   } cases[] = {
-      {"stdio", "14400", dos::kIllegalFunctionCall},
-      {"stdio", "", dos::kIllegalFunctionCall},
-      {"stdio", "fast", dos::kIllegalFunctionCall},
-      {"stdio", "0", dos::kIllegalFunctionCall},
+      {"/dev/null", "14400", dos::kIllegalFunctionCall},
+      {"/dev/null", "", dos::kIllegalFunctionCall},
+      {"/dev/null", "fast", dos::kIllegalFunctionCall},
+      {"/dev/null", "0", dos::kIllegalFunctionCall},
       {"/nonexistent/ttyS9", "19200", dos::kFileNotFound},
       {"/nonexistent-dir/x/y", "19200", dos::kFileNotFound},
       {"fd:", "19200", dos::kDeviceUnavailable},
@@ -240,20 +241,25 @@ TEST(FdLineTest, LinesThatCannotBeOpenedThrowTheirDosError) {
   };
   for (const Case& c : cases) {
     try {
-      OpenLine(c.spec, c.speed);
-      ADD_FAILURE() << c.spec << " at \"" << c.speed << "\" opened";
+      OpenLine(c.lineName, c.speed);
+      ADD_FAILURE() << c.lineName << " at \"" << c.speed << "\" opened";
     } catch (const DosError& error) {
-      EXPECT_EQ(error.number, c.number) << c.spec << " at " << c.speed;
+      EXPECT_EQ(error.number, c.number) << c.lineName << " at " << c.speed;
     }
   }
   close(readOnly[0]);
+  // An inherited line runs at whatever speed the BBS reports.
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  EXPECT_NE(OpenLine("fd:" + std::to_string(pair[0]), "33600"), nullptr);
+  close(pair[1]);
   close(readOnly[1]);
 }
 
 TEST(FdLineTest, PortsComeFromTheEnvironment) {
   SocketPair sockets;
   std::unique_ptr<LineOpener> opener = NewEnvironmentLineOpener();
-  setenv("TRESK_COM2", sockets.Spec("fd:").c_str(), 1);
+  setenv("TRESK_COM2", sockets.LineName("fd:").c_str(), 1);
   std::unique_ptr<Line> line = opener->Open("2", "2400");
   unsetenv("TRESK_COM2");
   line->Write("x");

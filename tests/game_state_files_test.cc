@@ -1,13 +1,11 @@
-#include "game/tresk_state_files.h"
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <set>
 
-#include <gtest/gtest.h>
-
 #include "game/game.h"
+#include "game/tresk_state_files.h"
 #include "platform/dos_error.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/started_door.h"
@@ -49,9 +47,10 @@ TEST(GameStatusTest, OnlyTheWordOpenInAnyCaseCountsAsOpen) {
   const struct {
     const char* file;
     bool open;
-  } cases[] = {{"OPEN\r\n", true},   {"open", true},       {"Open\r\nx\r\n", true},
-               {"CLOSED\r\n", false}, {"OPENED\r\n", false}, {" OPEN\r\n", false},
-               {"OPEN \r\n", false},  {"\r\nOPEN\r\n", false}};
+  } cases[] = {{"OPEN\r\n", true},      {"open", true},
+               {"Open\r\nx\r\n", true}, {"CLOSED\r\n", false},
+               {"OPENED\r\n", false},   {" OPEN\r\n", false},
+               {"OPEN \r\n", false},    {"\r\nOPEN\r\n", false}};
   for (const auto& c : cases) {
     StartedDoor t;
     t.dir.Write("TRESK.SYS", c.file);
@@ -77,9 +76,9 @@ TEST(GameStatusTest, MissingOrEmptyFileIsAFailure) {
 }
 
 TEST(GameStateTest, ReadsEveryFieldAndDerivesTheTexts) {
-  TreskState s = Load({"12", "34", "56", "  A bag of gold ", "Y", "N", "0", "-2",
-                       "ignored"},
-                      "Jane Doe\r\nsecond line\r\n");
+  TreskState s = Load(
+      {"12", "34", "56", "  A bag of gold ", "Y", "N", "0", "-2", "ignored"},
+      "Jane Doe\r\nsecond line\r\n");
   EXPECT_EQ(s.combination, (std::array<int, 3>{12, 34, 56}));
   EXPECT_EQ(s.contents, "  A bag of gold ");
   EXPECT_TRUE(s.stethoscopeWorking);
@@ -95,7 +94,7 @@ TEST(GameStateTest, SwitchesAreOnlyTheSingleLetterY) {
   const struct {
     const char* line;
     bool on;
-  } cases[] = {{"Y", true}, {"y", true}, {"Yes", false}, {"Y ", false},
+  } cases[] = {{"Y", true},   {"y", true},  {"Yes", false}, {"Y ", false},
                {" Y", false}, {"N", false}, {"", false}};
   for (const auto& c : cases) {
     std::vector<std::string> lines = kUsualDat;
@@ -186,7 +185,8 @@ TEST(GameStateTest, FailuresAtGameStartEndTheCallThroughDoorErr) {
   const struct {
     const char* dat;
     int number;
-  } cases[] = {{nullptr, 53}, {"12\r\n34\r\n56\r\n", 62},
+  } cases[] = {{nullptr, 53},
+               {"12\r\n34\r\n56\r\n", 62},
                {"12\r\n34\r\n99999\r\nx\r\nY\r\nN\r\n5\r\n3\r\n", 6}};
   for (const auto& c : cases) {
     GameCall call;

@@ -17,22 +17,25 @@ TEST(MainMenuTest, PromptAndPictureInTheirColours) {
   call.Type("Q\r");
   call.Run();
   // 60 minutes on the board, less the door's four: 56 whole minutes left.
-  EXPECT_EQ(call.SentCount(
-                "\x1b[1;34;40m           [\x1b[1;37;40m56\x1b[1;36;40m Min Remaining -"
-                "\x1b[1;34;40m (\x1b[1;33;40mQ\x1b[1;34;40m)\x1b[1;33;40m="
-                "\x1b[1;37;40mQuit to Board\x1b[1;33;40m - Your Whim ?"
-                "\x1b[1;34;40m]\x1b[1;37;40m Q\r\n"),
-            1);
-  const std::string top = "\xDA" + std::string(4, '\xC4') + "\xC2" +
-                          std::string(5, '\xC4') + "\xC2" + std::string(21, '\xC4') +
-                          "\xC2" + std::string(3, '\xC4') + "\xC2" +
-                          std::string(6, '\xC4') + "\xBF";
-  const std::string picture = "\x1b[1;37;40m" + std::string(16, ' ') + "\x1b[1;37;44m";
+  EXPECT_EQ(
+      call.SentCount("\x1b[1;34;40m           [\x1b[1;37;40m56\x1b[1;36;40m "
+                     "Min Remaining -"
+                     "\x1b[1;34;40m (\x1b[1;33;40mQ\x1b[1;34;40m)\x1b[1;33;40m="
+                     "\x1b[1;37;40mQuit to Board\x1b[1;33;40m - Your Whim ?"
+                     "\x1b[1;34;40m]\x1b[1;37;40m Q\r\n"),
+      1);
+  const std::string top =
+      "\xDA" + std::string(4, '\xC4') + "\xC2" + std::string(5, '\xC4') +
+      "\xC2" + std::string(21, '\xC4') + "\xC2" + std::string(3, '\xC4') +
+      "\xC2" + std::string(6, '\xC4') + "\xBF";
+  const std::string picture =
+      "\x1b[1;37;40m" + std::string(16, ' ') + "\x1b[1;37;44m";
   // On the menu and again on the quit screen.
   EXPECT_EQ(call.SentCount(picture + top + "\r\n"), 2);
-  EXPECT_EQ(call.SentCount(picture + "\xC3\xC4\xC4\xC4\xC1\xC4\xC2\xC4\xC4\xC1\xC4"
-                                     "\xC2\xC4\xC4\xC4\xBA            \xF8 \xBA"),
-            2);
+  EXPECT_EQ(
+      call.SentCount(picture + "\xC3\xC4\xC4\xC4\xC1\xC4\xC2\xC4\xC4\xC1\xC4"
+                               "\xC2\xC4\xC4\xC4\xBA            \xF8 \xBA"),
+      2);
   EXPECT_EQ(call.SentCount("\x1b[1;34;40m  [\x1b[1;37;40mS\x1b[1;34;40m]"
                            "\x1b[1;36;40m..Safety Deposit Box Section"),
             1);
@@ -78,7 +81,8 @@ TEST(MainMenuTest, QuitSavesTheLastPlayerAndLogsTheExit) {
   EXPECT_FALSE(call.dir.Exists("news.txt"));
   EXPECT_FALSE(call.dir.Exists("news.ans"));
   std::string log = call.dir.Read("door.log");
-  EXPECT_NE(log.find(" * Name of Door...........: The Tresk\r\n"), std::string::npos);
+  EXPECT_NE(log.find(" * Name of Door...........: The Tresk\r\n"),
+            std::string::npos);
   EXPECT_TRUE(log.ends_with(" * Normal door exit.......: 10:00:00\r\n"));
   EXPECT_TRUE(call.Sent().ends_with(
       "\r\n                      Thank you you playing The Tresk!\r\n\r\n"
@@ -91,7 +95,8 @@ TEST(MainMenuTest, QuitOnPortZeroLeavesTheLastPlayerAlone) {
   call.fake.console.PressText("Q\r");
   call.Run();
   EXPECT_EQ(call.dir.Read("LASTPLAY.DAT"), "Nobody\r\n");
-  EXPECT_TRUE(call.dir.Read("door.log").ends_with(" * Normal door exit.......: 10:00:00\r\n"));
+  EXPECT_TRUE(call.dir.Read("door.log")
+                  .ends_with(" * Normal door exit.......: 10:00:00\r\n"));
 }
 
 TEST(MainMenuTest, StatsShowTheBoardTheSwitchAndTheContents) {
@@ -104,13 +109,15 @@ TEST(MainMenuTest, StatsShowTheBoardTheSwitchAndTheContents) {
     call.WriteDat({"12", "34", "56", "Fort Knox", "N", c.scrambler, "5", "3"});
     call.Type("G\r\rQ\r");
     call.Run();
-    EXPECT_EQ(call.SentCount(
-                  kRule78 + "\r\n"
-                  "     You are Online with.......: Test Board\r\n"
-                  "     Combination Scrambler is..: " + std::string(c.shown) + "\r\n"
-                  "     The Main Tresk contains...: Fort Knox\r\n"
-                  "     The Last Player was.......: Nobody\r\n" +
-                  kRule78 + "\r\n\r\nPress [ENTER]"),
+    EXPECT_EQ(call.SentCount(kRule78 +
+                             "\r\n"
+                             "     You are Online with.......: Test Board\r\n"
+                             "     Combination Scrambler is..: " +
+                             std::string(c.shown) +
+                             "\r\n"
+                             "     The Main Tresk contains...: Fort Knox\r\n"
+                             "     The Last Player was.......: Nobody\r\n" +
+                             kRule78 + "\r\n\r\nPress [ENTER]"),
               1)
         << c.scrambler;
   }
@@ -125,12 +132,15 @@ TEST(MainMenuTest, OpenedTreskTurnsTheCallerAwayTouchingNothing) {
   call.Type("\r");
   call.RunAsIs();
   EXPECT_EQ(call.Sent(),
-            "\f\r\n\r\n\r\n" + kRule78 + "\r\n\r\n"
-            "                         The Tresk has been OPENED!\r\n\r\n"
-            "                   Please ask the Sysop to reset the game.\r\n\r\n\r\n" +
-            kRule78 + "\r\n\r\n\r\n\r\n"
-            "Press [ENTER] to continue...\r\n"
-            "\r\n Now Returning to Test Board. . . .\r\n");
+            "\f\r\n\r\n\r\n" + kRule78 +
+                "\r\n\r\n"
+                "                         The Tresk has been OPENED!\r\n\r\n"
+                "                   Please ask the Sysop to reset the "
+                "game.\r\n\r\n\r\n" +
+                kRule78 +
+                "\r\n\r\n\r\n\r\n"
+                "Press [ENTER] to continue...\r\n"
+                "\r\n Now Returning to Test Board. . . .\r\n");
   EXPECT_EQ(call.dir.Read("TRESK.SYS"), "open\r\n");
   EXPECT_EQ(call.dir.Read("LASTPLAY.DAT"), "Nobody\r\n");
   EXPECT_EQ(call.dir.Read("door.log"), "");

@@ -49,9 +49,9 @@ TEST(NewsEntryTest, AppendsAfterWhatIsThereAndCutsLongLines) {
   const std::string longName(70, 'N');
   AppendNewsEntry(*t.door, Entry({longName + " From: Far away"}));
   AppendNewsEntry(*t.door, Entry({"second"}));
-  EXPECT_EQ(t.dir.Read("news.txt"), "old news\r\n" +
-                                        PlainNewsFrame({longName, "", "", "", ""}) +
-                                        PlainNewsFrame({"second", "", "", "", ""}));
+  EXPECT_EQ(t.dir.Read("news.txt"),
+            "old news\r\n" + PlainNewsFrame({longName, "", "", "", ""}) +
+                PlainNewsFrame({"second", "", "", "", ""}));
 }
 
 TEST(NewsEntryTest, LocalTestRunWritesNeitherFile) {

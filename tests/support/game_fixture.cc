@@ -57,7 +57,8 @@ std::string PlainNewsFrame(const std::vector<std::string>& lines) {
   // Written out from the byte values, independently of the door's code.
   const std::string dash3 = "\xC4\xC4\xC4";
   const std::string dash54(54, '\xC4');
-  std::string out = "  \xDA" + dash3 + "\xC2" + dash54 + "\xC2" + dash3 + "\xBF\r\n";
+  std::string out =
+      "  \xDA" + dash3 + "\xC2" + dash54 + "\xC2" + dash3 + "\xBF\r\n";
   for (std::string line : lines) {
     line.resize(53, ' ');
     out += "  \xB3 O \xB3 " + line + "\xB3 O \xB3\r\n";
