@@ -68,7 +68,9 @@ TEST(MainMenuTest, OnlyAWholeLetterInEitherCaseChooses) {
     EXPECT_EQ(call.SentCount(kMenuPrompt), c.shows ? 2 : 3) << c.answer;
     EXPECT_EQ(call.SentCount("Press [ENTER] to continue..."), c.shows ? 1 : 0)
         << c.answer;
-    if (c.shows) EXPECT_EQ(call.SentCount(c.shows), 1) << c.answer;
+    if (c.shows) {
+      EXPECT_EQ(call.SentCount(c.shows), 1) << c.answer;
+    }
     EXPECT_EQ(call.SentCount("Dial Right to"), 0) << c.answer;
   }
 }
