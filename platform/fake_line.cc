@@ -35,6 +35,7 @@ void FakeLine::Flush() {
   if (CarrierUp()) {
     state_->sent += queued_;
     ++state_->flushes;
+    state_->flushEnds.push_back(state_->sent.size());
   }
   queued_.clear();
 }

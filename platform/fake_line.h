@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/fake_clock.h"
 #include "platform/line.h"
@@ -26,6 +27,7 @@ struct FakeLineState {
 
   std::string sent;   // every byte flushed to the caller
   int flushes = 0;    // Flush() calls that sent something
+  std::vector<size_t> flushEnds;  // where each of them ended in `sent`
   bool closed = false;
   bool dtrRaised = false;
   int writesAfterClose = 0;  // contract violations
