@@ -1,6 +1,7 @@
 #include "platform/dos_files.h"
 
 #include <dirent.h>
+#include <stdlib.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -208,7 +209,14 @@ void AppendToFile(const std::string& path, const std::string& bytes) {
   if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, path);
 }
 
-void ReplaceFile(const std::string& path, const std::string& bytes) {
+void ReplaceFile(const std::string& linkOrPath, const std::string& bytes) {
+  // A file that is a symbolic link (a node directory linking the game's
+  // shared files) is replaced where the link points, keeping the link.
+  std::string path = linkOrPath;
+  if (char* real = realpath(linkOrPath.c_str(), nullptr)) {
+    path = real;
+    free(real);
+  }
   size_t slash = path.find_last_of('/');
   std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
   if (dir.empty()) dir = "/";

@@ -88,6 +88,17 @@ TEST(DosFilesTest, ReplaceLeavesNoTemporaryFileBehind) {
   EXPECT_EQ(entries, 1);
 }
 
+TEST(DosFilesTest, ReplaceThroughALinkKeepsTheLink) {
+  TempDir dir;
+  dir.Write("shared/TRESK.SYS", "CLOSED\r\n");
+  dir.Write("node1/.keep", "");
+  std::filesystem::create_symlink(dir.File("shared/TRESK.SYS"),
+                                  dir.File("node1/TRESK.SYS"));
+  ReplaceFile(dir.File("node1/TRESK.SYS"), "OPEN\r\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("node1/TRESK.SYS")));
+  EXPECT_EQ(dir.Read("shared/TRESK.SYS"), "OPEN\r\n");
+}
+
 TEST(DosErrorTest, ErrnoMapsToTheNearestNumber) {
   EXPECT_EQ(DosErrorNumberFromErrno(ENOENT), 53);
   EXPECT_EQ(DosErrorNumberFromErrno(ENOSPC), 61);
