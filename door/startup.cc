@@ -114,6 +114,9 @@ int RunDoor(Platform& platform, const std::vector<std::string>& args) {
       ErrorExit(door, error.number);
     } catch (const std::bad_alloc&) {
       ErrorExit(door, dos::kOutOfMemory);
+    } catch (const std::exception&) {
+      // Whatever else goes wrong still ends the call in order.
+      ErrorExit(door, dos::kIllegalFunctionCall);
     }
   } catch (const DoorExit&) {
   }

@@ -1,6 +1,5 @@
 #include "platform/fake_clock.h"
 
-#include <stdexcept>
 
 namespace tresk {
 
@@ -36,7 +35,7 @@ LocalTime FakeClock::Now() {
 void FakeClock::Advance(int64_t milliseconds) {
   ++sleepCalls_;
   if (milliseconds > 0) elapsed_ += milliseconds;
-  if (elapsed_ > limit_) throw std::runtime_error("fake clock ran away");
+  if (elapsed_ > limit_) throw FakeClockRanAway{};
 }
 
 }  // namespace tresk

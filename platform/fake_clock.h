@@ -9,6 +9,10 @@
 
 namespace tresk {
 
+// Thrown when a fake clock runs past its limit. It derives from nothing, so
+// that the door's own handlers let it through to the test.
+struct FakeClockRanAway {};
+
 class FakeClock final : public Clock {
  public:
   // Starts at `start`; the time may run at most `limitHours` ahead before
