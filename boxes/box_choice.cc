@@ -9,6 +9,7 @@
 #include "boxes/crack_endings.h"
 #include "common/box_file.h"
 #include "common/text.h"
+#include "door/colour_names.h"
 #include "door/input.h"
 #include "door/output.h"
 
@@ -25,10 +26,8 @@ double AnsweredBoxNumber(const std::string& answer) {
 
 void ShowInvalidBoxNumber(Door& door) {
   PrintLine(door);
-  PrintColoured(door, DoorColour::kBrightWhite, Repeat(" ", 25));
-  PrintColoured(door, DoorColour::kWhiteOnRed, ">>>> Invalid Box Number <<<<");
-  PrintLine(door);
-  PrintLine(door);
+  PrintBoxAlert(door, 25, ">>>> Invalid Box Number <<<<");
+  PrintEmptyLines(door, 2);
   PressEnterPause(door);
 }
 
@@ -47,12 +46,11 @@ BoxSectionNext ChooseBoxToCrack(Game& game) {
     AttemptLimitReached(game);
     return BoxSectionNext::kMainMenu;
   }
-  PrintLine(door);
-  PrintLine(door);
+  PrintEmptyLines(door, 2);
   BoxSectionBanner(door);
   PrintLine(door);
   PrintColoured(
-      door, DoorColour::kBrightWhite,
+      door, kWhite,
       "        Enter the Box Number you wish to crack [Enter=Abort]: ");
   double answer = AnsweredBoxNumber(ReadLine(door));
   if (answer == 0) return BoxSectionNext::kBoxMenu;

@@ -3,6 +3,7 @@
 #include "boxes/box_banner.h"
 #include "common/box_file.h"
 #include "common/text.h"
+#include "door/colour_names.h"
 #include "door/output.h"
 
 namespace tresk {
@@ -14,22 +15,17 @@ constexpr int kLinesPerBox = 5;
 constexpr int kLinesPerPage = 18;
 
 void PrintListedBox(Door& door, long number, const BoxRecord& box) {
-  PrintColoured(door, DoorColour::kYellow, "Box Number..: ");
-  PrintColoured(door, DoorColour::kBrightBlue, "[");
-  PrintColoured(door, DoorColour::kBrightWhite, NumberText(number));
-  PrintColoured(door, DoorColour::kBrightBlue, "]");
-  if (box.IsOpened()) {
-    PrintColoured(door, DoorColour::kBrightWhite, " This Box has been OPENED!");
-  }
+  PrintPieces(door, {{kYellow, "Box Number..: "},
+                     {kBlue, "["},
+                     {kWhite, NumberText(number)},
+                     {kBlue, "]"}});
+  if (box.IsOpened()) PrintColoured(door, kWhite, " This Box has been OPENED!");
   PrintLine(door);
-  PrintColoured(door, DoorColour::kBrightWhite, "Owner.......: ");
-  PrintColoured(door, DoorColour::kBrightCyan, box.owner);
+  PrintPieces(door, {{kWhite, "Owner.......: "}, {kCyan, box.owner}});
   PrintLine(door);
-  PrintColoured(door, DoorColour::kBrightRed, "Calling From: ");
-  PrintColoured(door, DoorColour::kBrightCyan, box.callingFrom);
+  PrintPieces(door, {{kRed, "Calling From: "}, {kCyan, box.callingFrom}});
   PrintLine(door);
-  PrintColoured(door, DoorColour::kYellow, "Box Contains: ");
-  PrintColoured(door, DoorColour::kBrightCyan, box.contents);
+  PrintPieces(door, {{kYellow, "Box Contains: "}, {kCyan, box.contents}});
   PrintLine(door);
   PrintBoxRule(door);
   PrintLine(door);
@@ -58,14 +54,11 @@ void ShowBoxList(Door& door) {
 
 void ShowNoBoxesScreen(Door& door) {
   NewScreen(door, StatusLine::kMain);
-  PrintLine(door);
-  PrintLine(door);
+  PrintEmptyLines(door, 2);
   BoxSectionBanner(door);
-  for (int i = 0; i < 3; ++i) PrintLine(door);
-  PrintColoured(door, DoorColour::kBrightWhite, Repeat(" ", 21));
-  PrintColoured(door, DoorColour::kWhiteOnRed,
-                "No Safety Deposit Box in Tresk...");
-  for (int i = 0; i < 3; ++i) PrintLine(door);
+  PrintEmptyLines(door, 3);
+  PrintBoxAlert(door, 21, "No Safety Deposit Box in Tresk...");
+  PrintEmptyLines(door, 3);
   PressEnterPause(door);
 }
 

@@ -7,29 +7,13 @@
 #include "boxes/box_list.h"
 #include "boxes/rent_box.h"
 #include "common/text.h"
+#include "door/colour_names.h"
 #include "door/input.h"
 #include "door/output.h"
 
 namespace tresk {
 
 namespace {
-
-struct Piece {
-  DoorColour colour;
-  const char* text;
-};
-
-template <size_t N>
-void PrintPieces(Door& door, const Piece (&pieces)[N]) {
-  for (const Piece& piece : pieces) {
-    PrintColoured(door, piece.colour, piece.text);
-  }
-}
-
-constexpr DoorColour kBlue = DoorColour::kBrightBlue;
-constexpr DoorColour kWhite = DoorColour::kBrightWhite;
-constexpr DoorColour kCyan = DoorColour::kBrightCyan;
-constexpr DoorColour kYellow = DoorColour::kYellow;
 
 constexpr Piece kFirstChoices[] = {
     {kBlue, "       ["}, {kWhite, "C"},  {kBlue, "]"},
@@ -50,16 +34,15 @@ constexpr Piece kPromptEnd[] = {
 
 std::string ShowBoxMenu(Door& door) {
   NewScreen(door, StatusLine::kMain);
-  for (int i = 0; i < 3; ++i) PrintLine(door);
+  PrintEmptyLines(door, 3);
   BoxSectionBanner(door);
-  PrintLine(door);
-  PrintLine(door);
+  PrintEmptyLines(door, 2);
   PrintPieces(door, kFirstChoices);
   PrintLine(door);
   PrintPieces(door, kSecondChoice);
-  for (int i = 0; i < 3; ++i) PrintLine(door);
-  PrintColoured(door, kBlue, "                 [");
-  PrintColoured(door, kWhite, TrimLeft(door.minutesShown));
+  PrintEmptyLines(door, 3);
+  PrintPieces(door, {{kBlue, "                 ["},
+                     {kWhite, TrimLeft(door.minutesShown)}});
   PrintPieces(door, kPromptEnd);
   return UpperCase(ReadLine(door));
 }

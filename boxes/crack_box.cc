@@ -6,6 +6,7 @@
 #include "boxes/crack_endings.h"
 #include "boxes/digit_entry.h"
 #include "common/text.h"
+#include "door/colour_names.h"
 #include "door/input.h"
 #include "door/output.h"
 
@@ -28,49 +29,38 @@ void ShowBoxToCrack(Game& game, long number, const BoxRecord& box) {
   PrintLine(door);
   PrintBoxRule(door);
   PrintLine(door);
-  PrintColoured(door, DoorColour::kBrightGreen, "Box Number..: ");
-  PrintColoured(door, DoorColour::kBrightWhite, "[");
-  PrintColoured(door, DoorColour::kYellow, NumberText(number));
-  PrintColoured(door, DoorColour::kBrightWhite, "]");
+  PrintBoxNumber(door, number);
+  PrintPieces(door, {{kYellow, "Owner.......: "}, {kCyan, box.owner}});
   PrintLine(door);
-  PrintColoured(door, DoorColour::kYellow, "Owner.......: ");
-  PrintColoured(door, DoorColour::kBrightCyan, box.owner);
+  PrintPieces(door, {{kCyan, "Box Contains: "}, {kWhite, box.contents}});
   PrintLine(door);
-  PrintColoured(door, DoorColour::kBrightCyan, "Box Contains: ");
-  PrintColoured(door, DoorColour::kBrightWhite, box.contents);
+  PrintPieces(door, {{kCyan, "Max Attempts: "},
+                     {kCyan, NumberText(game.state.boxAttemptLimit)}});
   PrintLine(door);
-  PrintColoured(door, DoorColour::kBrightCyan, "Max Attempts: ");
-  PrintColoured(door, DoorColour::kBrightCyan,
-                NumberText(game.state.boxAttemptLimit));
-  PrintLine(door);
-  PrintColoured(door, DoorColour::kYellow, "Attempt.....: ");
-  PrintColoured(door, DoorColour::kBrightWhite,
-                "[" + std::to_string(game.boxes.attemptsUsed) + "]  ");
-  PrintColoured(door, DoorColour::kYellow, "Your Last Number was: ");
-  PrintColoured(door, DoorColour::kBrightWhite,
-                NumberText(game.boxes.lastNumber));
+  PrintPieces(door,
+              {{kYellow, "Attempt.....: "},
+               {kWhite, "[" + std::to_string(game.boxes.attemptsUsed) + "]  "},
+               {kYellow, "Your Last Number was: "},
+               {kWhite, NumberText(game.boxes.lastNumber)}});
   PrintLine(door);
   PrintBoxRule(door);
-  PrintLine(door);
-  PrintLine(door);
+  PrintEmptyLines(door, 2);
 }
 
 // Reads the four digits of a guess and records its value as lastNumber.
 void ReadGuess(Game& game) {
   Door& door = game.door;
   game.boxes.lastNumber = 0;
-  PrintColoured(door, DoorColour::kBrightWhite,
-                "Enter Combination Number 4 Digets.");
-  PrintLine(door);
+  PrintColouredLine(door, kWhite, "Enter Combination Number 4 Digets.");
   PrintLine(door);
   std::string digits;
   for (char k = '1'; k <= '4'; ++k) {
     digits += ReadOneDigit(door, [&door, k] {
-      PrintColoured(door, DoorColour::kYellow, "Number must be 0 thru 9..");
-      PrintColoured(door, DoorColour::kBrightBlue, "[");
-      PrintColoured(door, DoorColour::kBrightWhite, std::string(1, k));
-      PrintColoured(door, DoorColour::kBrightBlue, "]");
-      PrintColoured(door, DoorColour::kBrightWhite, "...: ");
+      PrintPieces(door, {{kYellow, "Number must be 0 thru 9.."},
+                         {kBlue, "["},
+                         {kWhite, std::string(1, k)},
+                         {kBlue, "]"},
+                         {kWhite, "...: "}});
     });
   }
   PrintBoxRule(door);
@@ -78,29 +68,30 @@ void ReadGuess(Game& game) {
   game.boxes.lastNumber = std::stoll(digits);
 }
 
+constexpr Piece kPlayAgainChoices[] = {
+    {kBlue, "                       ["},
+    {kWhite, "P"},
+    {kBlue, "]"},
+    {kCyan, " - Play Again"},
+    {kBlue, "   ["},
+    {kWhite, "Q"},
+    {kBlue, "]"},
+    {kCyan, " - Quit"},
+};
+
 // "Not this time....": true when the caller plays again, false to quit.
 bool PlayAgain(Game& game) {
   Door& door = game.door;
   PrintLine(door);
-  PrintColoured(door, DoorColour::kYellow,
-                "                                 Not this time....");
-  PrintLine(door);
-  PrintColoured(door, DoorColour::kBrightBlue, "                       [");
-  PrintColoured(door, DoorColour::kBrightWhite, "P");
-  PrintColoured(door, DoorColour::kBrightBlue, "]");
-  PrintColoured(door, DoorColour::kBrightCyan, " - Play Again");
-  PrintColoured(door, DoorColour::kBrightBlue, "   [");
-  PrintColoured(door, DoorColour::kBrightWhite, "Q");
-  PrintColoured(door, DoorColour::kBrightBlue, "]");
-  PrintColoured(door, DoorColour::kBrightCyan, " - Quit");
-  PrintLine(door);
-  PrintLine(door);
+  PrintColouredLine(door, kYellow,
+                    "                                 Not this time....");
+  PrintPieces(door, kPlayAgainChoices);
+  PrintEmptyLines(door, 2);
   for (;;) {
-    PrintColoured(door, DoorColour::kBrightWhite, "                      [");
-    PrintColoured(door, DoorColour::kBrightCyan,
-                  TrimLeft(door.minutesShown) + " " +
-                      " Min Remaining - Your Whim ?");
-    PrintColoured(door, DoorColour::kBrightWhite, "] ");
+    PrintPieces(door, {{kWhite, "                      ["},
+                       {kCyan, TrimLeft(door.minutesShown) + " " +
+                                   " Min Remaining - Your Whim ?"},
+                       {kWhite, "] "}});
     std::string answer = UpperCase(ReadLine(door));
     if (answer == "P") return true;
     if (answer == "Q") return false;

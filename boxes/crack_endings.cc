@@ -4,7 +4,7 @@
 #include "boxes/box_news.h"
 #include "boxes/box_refusals.h"
 #include "common/box_file.h"
-#include "common/text.h"
+#include "door/colour_names.h"
 #include "door/output.h"
 
 namespace tresk {
@@ -22,26 +22,17 @@ void ShowOpenedBox(Door& door, long number, const BoxRecord& box) {
   NewScreen(door, StatusLine::kMain);
   PrintLine(door);
   door.pageLineCount = 0;
-  PrintColoured(door, DoorColour::kBrightGreen, "Box Number..: ");
-  PrintColoured(door, DoorColour::kBrightWhite, "[");
-  PrintColoured(door, DoorColour::kYellow, NumberText(number));
-  PrintColoured(door, DoorColour::kBrightWhite, "]");
+  PrintBoxNumber(door, number);
+  PrintPieces(door, {{kCyan, "Owner.......: "}, {kCyan, box.owner}});
   PrintLine(door);
-  PrintColoured(door, DoorColour::kBrightCyan, "Owner.......: ");
-  PrintColoured(door, DoorColour::kBrightCyan, box.owner);
+  PrintPieces(door, {{kYellow, "Box Contains: "}, {kCyan, box.contents}});
+  PrintEmptyLines(door, 2);
+  PrintBoxOpenedNotice(door);
   PrintLine(door);
-  PrintColoured(door, DoorColour::kYellow, "Box Contains: ");
-  PrintColoured(door, DoorColour::kBrightCyan, box.contents);
-  PrintLine(door);
-  PrintLine(door);
-  BoxSectionBanner(door);
-  PrintLine(door);
-  PrintColoured(door, DoorColour::kYellow,
-                "                          >> BOX HAS BEEN OPENED ! <<");
-  PrintLine(door);
-  PrintColoured(door, DoorColour::kBrightWhite,
-                "               Please Wait While I Fire the Security Guard...");
-  for (int i = 0; i < 3; ++i) PrintLine(door);
+  PrintColoured(
+      door, kWhite,
+      "               Please Wait While I Fire the Security Guard...");
+  PrintEmptyLines(door, 3);
 }
 
 }  // namespace
@@ -81,12 +72,9 @@ void AttemptLimitReached(Game& game) {
   PrintLine(door);
   door.pageLineCount = 0;
   BoxSectionBanner(door);
-  PrintLine(door);
-  PrintLine(door);
-  PrintColoured(door, DoorColour::kBrightWhite, Repeat(" ", 17));
-  PrintColoured(door, DoorColour::kWhiteOnRed,
-                "You have reached the limit of attempts....");
-  for (int i = 0; i < 3; ++i) PrintLine(door);
+  PrintEmptyLines(door, 2);
+  PrintBoxAlert(door, 17, "You have reached the limit of attempts....");
+  PrintEmptyLines(door, 3);
   game.boxes.limitReached = true;
   PressEnterPause(door);
 }

@@ -5,7 +5,7 @@
 #include "boxes/box_banner.h"
 #include "boxes/digit_entry.h"
 #include "common/box_file.h"
-#include "common/text.h"
+#include "door/colour_names.h"
 #include "door/input.h"
 #include "door/output.h"
 
@@ -15,42 +15,39 @@ namespace {
 
 void ShowOneBoxRefusal(Door& door) {
   NewScreen(door, StatusLine::kMain);
-  PrintLine(door);
-  PrintLine(door);
+  PrintEmptyLines(door, 2);
   BoxSectionBanner(door);
-  PrintLine(door);
-  PrintLine(door);
-  PrintColoured(door, DoorColour::kBrightWhite,
-                "             Sorry you may only open one Safety Deposit Box...");
-  for (int i = 0; i < 5; ++i) PrintLine(door);
+  PrintEmptyLines(door, 2);
+  PrintColoured(
+      door, kWhite,
+      "             Sorry you may only open one Safety Deposit Box...");
+  PrintEmptyLines(door, 5);
   PressEnterPause(door);
 }
 
 std::string ReadItem(Door& door) {
-  PrintColoured(door, DoorColour::kBrightWhite,
-                "Please Enter the item you wish to place in your box.");
-  PrintLine(door);
-  PrintColoured(door, DoorColour::kYellow,
-                "[---------1---------2---------3---------4---------5----------]");
-  PrintLine(door);
-  PrintColoured(door, DoorColour::kBrightWhite, " ");
+  PrintColouredLine(door, kWhite,
+                    "Please Enter the item you wish to place in your box.");
+  PrintColouredLine(
+      door, kYellow,
+      "[---------1---------2---------3---------4---------5----------]");
+  PrintColoured(door, kWhite, " ");
   std::string item = ReadLine(door);
   PrintLine(door);
   return item;
 }
 
 std::string ReadCombination(Door& door) {
-  PrintColoured(door, DoorColour::kBrightWhite,
-                "A four digit Combination lock number is needed for your box.");
-  PrintLine(door);
-  PrintColoured(door, DoorColour::kBrightWhite, "Enter them one at a time.");
-  PrintLine(door);
+  PrintColouredLine(
+      door, kWhite,
+      "A four digit Combination lock number is needed for your box.");
+  PrintColouredLine(door, kWhite, "Enter them one at a time.");
   std::string digits;
   for (char k = '1'; k <= '4'; ++k) {
     digits += ReadOneDigit(door, [&door, k] {
-      PrintColoured(door, DoorColour::kBrightCyan,
-                    std::string("Number must be 0 thru 9..(") + k + ")...");
-      PrintColoured(door, DoorColour::kBrightWhite, ": ");
+      const std::string prompt =
+          std::string("Number must be 0 thru 9..(") + k + ")...";
+      PrintPieces(door, {{kCyan, prompt}, {kWhite, ": "}});
     });
   }
   return digits;
@@ -73,8 +70,8 @@ void RentBox(Door& door) {
   door.pageLineCount = 0;
   std::string item = ReadItem(door);
   std::string digits = ReadCombination(door);
-  PrintColoured(door, DoorColour::kYellow, "Your combination number is.....: ");
-  PrintColoured(door, DoorColour::kBrightWhite, digits);
+  PrintPieces(
+      door, {{kYellow, "Your combination number is.....: "}, {kWhite, digits}});
   PrintLine(door);
   // Nothing is written before all four digits are in; the box goes at the
   // end of the file as it stands now, so two nodes renting at once get

@@ -107,4 +107,13 @@ std::string TwoDigits(int value) {
   return out.size() < 2 ? "0" + out : out;
 }
 
+std::string CommandTail(const std::vector<std::string>& args) {
+  std::string joined;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (i > 0) joined += ' ';
+    joined += args[i];
+  }
+  return UpperCase(TrimLeft(joined));
+}
+
 }  // namespace tresk

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tresk {
 
@@ -30,6 +31,10 @@ std::string Repeat(std::string_view piece, int count);
 
 // A value from 0 to 99 as two digits ("07").
 std::string TwoDigits(int value);
+
+// The command tail as both programs read it: the arguments joined by single
+// blanks, leading blanks skipped, a to z upper-cased.
+std::string CommandTail(const std::vector<std::string>& args);
 
 }  // namespace tresk
 

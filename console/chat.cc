@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/hot_keys.h"
 #include "console/status_lines.h"
 #include "door/exits.h"
 #include "door/input.h"
@@ -53,16 +54,6 @@ void Echo(Door& door, DoorColour colour, std::string_view text) {
   if (text == "\r") SendToCaller(door, "\n");
 }
 
-// A hot key is queued and free to run: the next CarrierCheck runs it, so
-// the loop must not sleep first. (A second F7 stays queued, held, for the
-// whole chat; it must not keep the loop awake.)
-bool HotKeyReady(const Door& door) {
-  for (HotKey key : door.hotKeys.pending) {
-    if (!door.hotKeys.running[static_cast<int>(key)]) return true;
-  }
-  return false;
-}
-
 // Clears the caller's screen and turns the local one into the chat
 // window under a header on row 3. Returns the door time the caller had
 // left.
@@ -95,8 +86,7 @@ void CloseChat(Door& door, double chatTimeLeft) {
   door.session.sessionEnd = now + chatTimeLeft;
   if (door.inReadLine) door.inputDeadline = now + kResumedInputSeconds;
   PrintLine(door);
-  PrintColoured(door, DoorColour::kBrightWhite, kChatEnd);
-  PrintLine(door);
+  PrintColouredLine(door, DoorColour::kBrightWhite, kChatEnd);
   door.colours = FillColourTable(door.session.graphicsMode);
   DrawStatusLines(door, StatusLine::kMain);
   door.screen().SetWindow(2, 23);
@@ -150,7 +140,10 @@ void ChatLoop(Door& door) {
     CarrierCheck(door);
     std::optional<Key> key = NextConsoleKey(door);
     if (!key) {
-      if (!HotKeyReady(door)) WaitForInput(door, kLongestSleep);
+      // A hot key free to run is run by the next CarrierCheck, so the loop
+      // must not sleep first. (A second F7 stays queued, held, for the
+      // whole chat; it must not keep the loop awake.)
+      if (!HotKeysRunnable(door)) WaitForInput(door, kLongestSleep);
       echoesSinceFlush = 0;
       continue;
     }

@@ -57,11 +57,9 @@ void RunShell(Door& door) {
 
 void DropToDos(Door& door) {
   NewScreen(door, StatusLine::kMain);
-  PrintLine(door);
-  PrintLine(door);
-  PrintColoured(door, DoorColour::kYellow,
-                "Sysop has dropped to DOS.  Please wait...");
-  PrintLine(door);
+  PrintEmptyLines(door, 2);
+  PrintColouredLine(door, DoorColour::kYellow,
+                    "Sysop has dropped to DOS.  Please wait...");
   ShowShellBanner(door);
 
   RunShell(door);
@@ -76,9 +74,8 @@ void DropToDos(Door& door) {
   NewScreen(door, StatusLine::kMain);
   CarrierCheck(door);
   PrintLine(door);
-  PrintColoured(door, DoorColour::kBrightWhite,
-                "Sysop has returned from DOS.  Press ENTER to Continue...");
-  PrintLine(door);
+  PrintColouredLine(door, DoorColour::kBrightWhite,
+                    "Sysop has returned from DOS.  Press ENTER to Continue...");
   PrintLine(door, " ");
 }
 

@@ -78,9 +78,8 @@ void TimeLimitCheck(Door& door) {
 
 void ReturnToBoard(Door& door) {
   PrintLine(door);
-  PrintColoured(door, DoorColour::kBrightWhite,
-                " Now Returning to " + door.config.boardName + ". . . .");
-  PrintLine(door);
+  PrintColouredLine(door, DoorColour::kBrightWhite,
+                    " Now Returning to " + door.config.boardName + ". . . .");
   EndDoor(door);
 }
 

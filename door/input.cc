@@ -34,12 +34,10 @@ int MillisecondsToNextMinute(Door& door) {
 
 [[noreturn]] void KeyboardTimeout(Door& door) {
   NewScreen(door, StatusLine::kMain);
-  PrintLine(door);
-  PrintLine(door);
-  PrintColoured(door, DoorColour::kBrightWhite,
-                "No input in " + door.config.inputTimeoutMinutes +
-                    " minutes.  Returning to BBS...");
-  PrintLine(door);
+  PrintEmptyLines(door, 2);
+  PrintColouredLine(door, DoorColour::kBrightWhite,
+                    "No input in " + door.config.inputTimeoutMinutes +
+                        " minutes.  Returning to BBS...");
   CloseEverything(door);
   if (!door.session.localMode) {
     LogExitLine(door, " * Keyboard timeout at....: ");

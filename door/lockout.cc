@@ -11,17 +11,14 @@ namespace tresk {
 namespace {
 
 [[noreturn]] void ShowLockOutNotice(Door& door) {
+  const std::string rule = Repeat("-", 78);
+  PrintEmptyLines(door, 2);
+  PrintColouredLine(door, DoorColour::kBrightWhite, rule);
   PrintLine(door);
+  PrintColouredLine(door, DoorColour::kYellow,
+                    "                  You have been locked out of this door.");
   PrintLine(door);
-  PrintColoured(door, DoorColour::kBrightWhite, Repeat("-", 78));
-  PrintLine(door);
-  PrintLine(door);
-  PrintColoured(door, DoorColour::kYellow,
-                "                  You have been locked out of this door.");
-  PrintLine(door);
-  PrintLine(door);
-  PrintColoured(door, DoorColour::kBrightWhite, Repeat("-", 78));
-  PrintLine(door);
+  PrintColouredLine(door, DoorColour::kBrightWhite, rule);
   EndDoor(door);
 }
 

@@ -10,13 +10,45 @@ namespace tresk {
 
 namespace {
 
-// The caller's copy of a text: the pending prefix first, which is used up.
-void SendWithPrefix(Door& door, std::string_view text) {
+constexpr Piece kPressEnterPrompt[] = {
+    {DoorColour::kBrightWhite, "Press "}, {DoorColour::kBrightBlue, "["},
+    {DoorColour::kYellow, "ENTER"},       {DoorColour::kBrightBlue, "]"},
+    {DoorColour::kBrightWhite, " to continue"},
+    {DoorColour::kBrightWhite, "..."},
+};
+
+constexpr Piece kMorePrompt[] = {
+    {DoorColour::kYellow, "More: "},      {DoorColour::kBrightWhite, "["},
+    {DoorColour::kBrightCyan, "Enter"},   {DoorColour::kBrightWhite, "]"},
+    {DoorColour::kYellow, " to"},         {DoorColour::kYellow, " C"},
+    {DoorColour::kBrightCyan, "ontinue"}, {DoorColour::kBrightWhite, ","},
+    {DoorColour::kBrightWhite, " or"},    {DoorColour::kBrightWhite, " ["},
+    {DoorColour::kYellow, "N"},           {DoorColour::kBrightWhite, "]"},
+    {DoorColour::kBrightCyan, "onstop? "},
+};
+
+// The caller's copy of a text and its line end: the pending prefix first,
+// which is used up.
+void SendWithPrefix(Door& door, std::string_view text,
+                    std::string_view end = "") {
   if (door.Remote()) {
     door.line->Write(door.pendingPrefix);
     door.line->Write(text);
+    door.line->Write(end);
   }
   door.pendingPrefix.clear();
+}
+
+// The caller's side of a plain text, then the checks that every output
+// runs.
+void SendAndCheck(Door& door, std::string_view text, std::string_view end) {
+  if (door.Remote()) {
+    SendWithPrefix(door, text, end);
+    CarrierCheck(door);
+  } else {
+    door.pendingPrefix.clear();
+  }
+  TimeLimitCheck(door);
 }
 
 void SetLocalColour(Door& door, DoorColour colour) {
@@ -33,26 +65,12 @@ void SendToCaller(Door& door, std::string_view bytes) {
 void PrintLine(Door& door, std::string_view text) {
   door.screen().Write(text);
   door.screen().NewLine();
-  if (door.Remote()) {
-    std::string out(text);
-    out += "\r\n";
-    SendWithPrefix(door, out);
-    CarrierCheck(door);
-  } else {
-    door.pendingPrefix.clear();
-  }
-  TimeLimitCheck(door);
+  SendAndCheck(door, text, "\r\n");
 }
 
 void PrintPrompt(Door& door, std::string_view text) {
   door.screen().Write(text);
-  if (door.Remote()) {
-    SendWithPrefix(door, text);
-    CarrierCheck(door);
-  } else {
-    door.pendingPrefix.clear();
-  }
-  TimeLimitCheck(door);
+  SendAndCheck(door, text, "");
 }
 
 void PrintColoured(Door& door, DoorColour colour, std::string_view text) {
@@ -61,6 +79,25 @@ void PrintColoured(Door& door, DoorColour colour, std::string_view text) {
   door.screen().Write(text);
   CarrierCheck(door);
   SendWithPrefix(door, text);
+}
+
+void PrintColouredLine(Door& door, DoorColour colour, std::string_view text) {
+  PrintColoured(door, colour, text);
+  PrintLine(door);
+}
+
+void PrintPieces(Door& door, std::span<const Piece> pieces) {
+  for (const Piece& piece : pieces) {
+    PrintColoured(door, piece.colour, piece.text);
+  }
+}
+
+void PrintPieces(Door& door, std::initializer_list<Piece> pieces) {
+  PrintPieces(door, std::span<const Piece>(pieces.begin(), pieces.size()));
+}
+
+void PrintEmptyLines(Door& door, int count) {
+  for (int i = 0; i < count; ++i) PrintLine(door);
 }
 
 void NewScreen(Door& door, StatusLine statusLine) {
@@ -73,12 +110,7 @@ void NewScreen(Door& door, StatusLine statusLine) {
 }
 
 void PressEnterPause(Door& door) {
-  PrintColoured(door, DoorColour::kBrightWhite, "Press ");
-  PrintColoured(door, DoorColour::kBrightBlue, "[");
-  PrintColoured(door, DoorColour::kYellow, "ENTER");
-  PrintColoured(door, DoorColour::kBrightBlue, "]");
-  PrintColoured(door, DoorColour::kBrightWhite, " to continue");
-  PrintColoured(door, DoorColour::kBrightWhite, "...");
+  PrintPieces(door, kPressEnterPrompt);
   ReadLine(door);
 }
 
@@ -87,24 +119,11 @@ void MorePause(Door& door) {
     door.pageLineCount = 0;
     return;
   }
-  static constexpr struct {
-    DoorColour colour;
-    const char* text;
-  } kPrompt[] = {
-      {DoorColour::kYellow, "More: "},      {DoorColour::kBrightWhite, "["},
-      {DoorColour::kBrightCyan, "Enter"},   {DoorColour::kBrightWhite, "]"},
-      {DoorColour::kYellow, " to"},         {DoorColour::kYellow, " C"},
-      {DoorColour::kBrightCyan, "ontinue"}, {DoorColour::kBrightWhite, ","},
-      {DoorColour::kBrightWhite, " or"},    {DoorColour::kBrightWhite, " ["},
-      {DoorColour::kYellow, "N"},           {DoorColour::kBrightWhite, "]"},
-      {DoorColour::kBrightCyan, "onstop? "},
-  };
   for (;;) {
-    for (const auto& piece : kPrompt) {
-      PrintColoured(door, piece.colour, piece.text);
-    }
+    PrintPieces(door, kMorePrompt);
     std::string answer = ReadLine(door);
-    std::string last = answer.empty() ? "" : UpperCase(answer.substr(answer.size() - 1));
+    std::string last =
+        answer.empty() ? "" : UpperCase(answer.substr(answer.size() - 1));
     if (last.empty()) break;
     if (last == "N") {
       door.nonStop = true;

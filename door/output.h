@@ -4,6 +4,8 @@
 // The door's only way of writing: every text goes to the local screen and,
 // in a remote run, to the caller, whose copy is coloured in ANSI mode.
 
+#include <initializer_list>
+#include <span>
 #include <string_view>
 
 #include "door/door.h"
@@ -16,6 +18,22 @@ void PrintLine(Door& door, std::string_view text = "");
 void PrintPrompt(Door& door, std::string_view text);
 // Writes `text` in `colour` without ending the line.
 void PrintColoured(Door& door, DoorColour colour, std::string_view text);
+// Writes `text` in `colour` and ends the line.
+void PrintColouredLine(Door& door, DoorColour colour, std::string_view text);
+
+// One run of text in one colour; a screen line is a few of them.
+struct Piece {
+  DoorColour colour;
+  std::string_view text;
+};
+
+// Prints each piece in its colour without ending the line.
+void PrintPieces(Door& door, std::span<const Piece> pieces);
+void PrintPieces(Door& door, std::initializer_list<Piece> pieces);
+
+// `count` empty lines.
+void PrintEmptyLines(Door& door, int count);
+
 // Clears both screens (a form feed to the caller) and draws `statusLine`.
 void NewScreen(Door& door, StatusLine statusLine);
 // "Press [ENTER] to continue..." and a line read and ignored.

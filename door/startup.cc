@@ -1,5 +1,6 @@
 #include "door/startup.h"
 
+#include <algorithm>
 #include <new>
 
 #include "common/file_exists.h"
@@ -40,6 +41,13 @@ void LocalLine(Screen& screen, const std::string& text) {
   screen.ClearAll();
   door.console().Flush();
   throw DoorExit{};
+}
+
+// The drop file's minutes as a number the clock can work with: a BBS that
+// writes 1e400 for "no limit" gets a year, not an overflow.
+double BoundedMinutes(const std::string& text) {
+  constexpr double kYear = 366.0 * 24 * 60;
+  return std::clamp(NumericValue(Trim(text)), -kYear, kYear);
 }
 
 void LocalTestSetUp(CallerSession& session) {
@@ -89,21 +97,12 @@ void LocalTestSetUp(CallerSession& session) {
   door.hotKeys.armed = true;
   session.sessionStart = door.clock.SecondsOfDay();
   session.sessionEnd = session.sessionStart +
-                       NumericValue(Trim(session.minutesLeftText)) * 60 - 240;
+                       BoundedMinutes(session.minutesLeftText) * 60 - 240;
   LockOutCheck(door);
   GameStart(door);
 }
 
 }  // namespace
-
-std::string CommandTail(const std::vector<std::string>& args) {
-  std::string joined;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (i > 0) joined += ' ';
-    joined += args[i];
-  }
-  return UpperCase(TrimLeft(joined));
-}
 
 int RunDoor(Platform& platform, const std::vector<std::string>& args) {
   Door door(platform);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"  // CommandTail, how start-up reads the arguments
 #include "platform/platform.h"
 
 namespace tresk {
@@ -12,10 +13,6 @@ namespace tresk {
 // the command-line arguments after the program name. Returns the exit
 // status, always 0.
 int RunDoor(Platform& platform, const std::vector<std::string>& args);
-
-// The command tail: arguments joined by single blanks, leading blanks
-// skipped, a to z upper-cased.
-std::string CommandTail(const std::vector<std::string>& args);
 
 }  // namespace tresk
 

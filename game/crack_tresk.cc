@@ -4,19 +4,15 @@
 #include <string>
 
 #include "common/text.h"
+#include "door/colour_names.h"
 #include "door/input.h"
 #include "door/output.h"
-#include "game/screen_text.h"
 #include "game/tresk_outcomes.h"
+#include "platform/cp437.h"
 
 namespace tresk {
 
 namespace {
-
-constexpr DoorColour kBlue = DoorColour::kBrightBlue;
-constexpr DoorColour kCyan = DoorColour::kBrightCyan;
-constexpr DoorColour kWhite = DoorColour::kBrightWhite;
-constexpr DoorColour kYellow = DoorColour::kYellow;
 
 using Entries = std::array<std::string, 3>;
 
@@ -43,11 +39,9 @@ void DrawAttemptScreen(Game& game) {
   PrintPieces(door, {{kYellow, "                         Alarm set for "},
                      {kCyan, NumberText(game.state.alarmLimit)},
                      {kYellow, " attempts."}});
-  PrintLine(door);
-  PrintLine(door);
-  PrintColoured(door, kWhite,
-                "    The Last Combination you attempted was...  ");
-  PrintLine(door);
+  PrintEmptyLines(door, 2);
+  PrintColouredLine(door, kWhite,
+                    "    The Last Combination you attempted was...  ");
   for (int n = 0; n < 3; ++n) {
     std::string number = "    " + std::to_string(n + 1) + " - [";
     PrintPieces(
@@ -62,8 +56,7 @@ void DrawAttemptScreen(Game& game) {
               {{kYellow, "    Attempt Number.....: "},
                {kWhite, " [" + std::to_string(game.play.attemptCount) + "]"}});
   PrintLine(door);
-  PrintColoured(door, kBlue, Glyphs(glyph::kHorizontal, 78));
-  PrintLine(door);
+  PrintColouredLine(door, kBlue, Glyphs(glyph::kHorizontal, 78));
   PrintLine(door);
 }
 

@@ -1,7 +1,8 @@
 #include "game/door_picture.h"
 
+#include "door/colour_names.h"
 #include "door/output.h"
-#include "game/screen_text.h"
+#include "platform/cp437.h"
 
 namespace tresk {
 
@@ -28,9 +29,8 @@ constexpr const char* kDoorLines[] = {
 
 void DrawDoorPicture(Door& door) {
   for (const char* line : kDoorLines) {
-    PrintColoured(door, DoorColour::kBrightWhite, std::string(16, ' '));
-    PrintColoured(door, DoorColour::kWhiteOnBlue, Cp437FromUtf8(line));
-    PrintLine(door);
+    PrintColoured(door, kWhite, std::string(16, ' '));
+    PrintColouredLine(door, kWhiteOnBlue, Cp437FromUtf8(line));
   }
 }
 

@@ -2,35 +2,26 @@
 
 #include <string>
 
+#include "door/colour_names.h"
 #include "door/exits.h"
 #include "door/output.h"
-#include "game/screen_text.h"
 #include "game/tresk_state_files.h"
+#include "platform/cp437.h"
 
 namespace tresk {
 
 namespace {
 
-constexpr DoorColour kBlue = DoorColour::kBrightBlue;
-constexpr DoorColour kCyan = DoorColour::kBrightCyan;
-constexpr DoorColour kRed = DoorColour::kBrightRed;
-constexpr DoorColour kWhite = DoorColour::kBrightWhite;
-constexpr DoorColour kYellow = DoorColour::kYellow;
-constexpr DoorColour kPlate = DoorColour::kWhiteOnBlue;
+constexpr DoorColour kPlate = kWhiteOnBlue;
 
 constexpr int kBulletinPage = 20;
 
-void PrintWholeLine(Door& door, DoorColour colour, const std::string& text) {
-  PrintColoured(door, colour, text);
-  PrintLine(door);
-}
-
 void PrintWideRule(Door& door) {
-  PrintWholeLine(door, kBlue, Glyphs(glyph::kHorizontal, 78));
+  PrintColouredLine(door, kBlue, Glyphs(glyph::kHorizontal, 78));
 }
 
 void PrintVersionRule(Door& door) {
-  PrintWholeLine(door, kBlue, "   " + Glyphs(glyph::kDoubleHorizontal, 74));
+  PrintColouredLine(door, kBlue, "   " + Glyphs(glyph::kDoubleHorizontal, 74));
 }
 
 }  // namespace
@@ -66,7 +57,7 @@ void ShowInstructions(Door& door) {
     PrintLine(door);
   }
   PrintLine(door);
-  PrintWholeLine(door, kYellow, "                                 Enjoy...");
+  PrintColouredLine(door, kYellow, "                                 Enjoy...");
   PrintEmptyLines(door, 3);
   PressEnterPause(door);
 }
@@ -99,23 +90,25 @@ void ShowVersion(Door& door) {
   NewScreen(door, StatusLine::kMain);
   PrintEmptyLines(door, 2);
   PrintVersionRule(door);
-  PrintWholeLine(door, kCyan,
-                 "      The Tresk - a strongroom game for your BBS");
-  PrintWholeLine(
+  PrintColouredLine(door, kCyan,
+                    "      The Tresk - a strongroom game for your BBS");
+  PrintColouredLine(
       door, kWhite,
       "      Dial the combination, open the strongroom, claim the prize.");
-  PrintWholeLine(door, kYellow,
-                 "      Safety deposit boxes for every caller of the board.");
+  PrintColouredLine(
+      door, kYellow,
+      "      Safety deposit boxes for every caller of the board.");
   PrintVersionRule(door);
   PrintLine(door);
-  PrintWholeLine(door, kWhite,
-                 "                              >> The  Tresk <<");
-  PrintWholeLine(door, kCyan, "                                 Version 4.0");
-  PrintWholeLine(
+  PrintColouredLine(door, kWhite,
+                    "                              >> The  Tresk <<");
+  PrintColouredLine(door, kCyan,
+                    "                                 Version 4.0");
+  PrintColouredLine(
       door, kWhite,
       "                 The sysop sets the prize and resets the game.");
-  PrintWholeLine(door, kYellow,
-                 "                        Good luck, and mind the alarm!");
+  PrintColouredLine(door, kYellow,
+                    "                        Good luck, and mind the alarm!");
   PrintLine(door);
   PrintVersionRule(door);
   PrintEmptyLines(door, 2);
@@ -130,7 +123,7 @@ void ShowBulletin(Door& door) {
     door.pageLineCount = 0;
     std::string line;
     while (bulletin.Next(line)) {
-      PrintWholeLine(door, kWhite, line);
+      PrintColouredLine(door, kWhite, line);
       ++door.pageLineCount;
       if (door.pageLineCount >= kBulletinPage) MorePause(door);
     }
@@ -144,11 +137,12 @@ void ShowAlreadyOpen(Door& door) {
   PrintEmptyLines(door, 2);
   PrintWideRule(door);
   PrintLine(door);
-  PrintWholeLine(door, kWhite,
-                 "                         The Tresk has been OPENED!");
+  PrintColouredLine(door, kWhite,
+                    "                         The Tresk has been OPENED!");
   PrintLine(door);
-  PrintWholeLine(door, kYellow,
-                 "                   Please ask the Sysop to reset the game.");
+  PrintColouredLine(
+      door, kYellow,
+      "                   Please ask the Sysop to reset the game.");
   PrintEmptyLines(door, 2);
   PrintWideRule(door);
   PrintEmptyLines(door, 3);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/text.h"
+#include "door/colour_names.h"
 #include "door/door_log.h"
 #include "door/exits.h"
 #include "door/input.h"
@@ -11,17 +12,11 @@
 #include "game/door_picture.h"
 #include "game/game.h"
 #include "game/info_screens.h"
-#include "game/screen_text.h"
 #include "game/tresk_state_files.h"
 
 namespace tresk {
 
 namespace {
-
-constexpr DoorColour kBlue = DoorColour::kBrightBlue;
-constexpr DoorColour kCyan = DoorColour::kBrightCyan;
-constexpr DoorColour kWhite = DoorColour::kBrightWhite;
-constexpr DoorColour kYellow = DoorColour::kYellow;
 
 struct Choice {
   const char* letter;
@@ -53,9 +48,8 @@ void PrintChoices(Door& door, const Choice (&choices)[N]) {
 // Draws the menu and returns the caller's answer, upper-cased.
 std::string AskMainMenu(Door& door) {
   NewScreen(door, StatusLine::kMain);
-  PrintColoured(door, kWhite,
-                "                         A strongroom game for your BBS");
-  PrintLine(door);
+  PrintColouredLine(door, kWhite,
+                    "                         A strongroom game for your BBS");
   PrintLine(door);
   DrawDoorPicture(door);
   PrintLine(door);
@@ -82,9 +76,8 @@ void ShowQuitScreen(Door& door) {
   PrintLine(door);
   DrawDoorPicture(door);
   PrintLine(door);
-  PrintColoured(door, kYellow,
-                "                      Thank you you playing The Tresk!");
-  PrintLine(door);
+  PrintColouredLine(door, kYellow,
+                    "                      Thank you you playing The Tresk!");
   PrintLine(door);
 }
 

@@ -5,28 +5,28 @@
 
 #include "common/text.h"
 #include "game/game.h"
+#include "platform/cp437.h"
 #include "platform/dos_files.h"
 
 namespace tresk {
 
 namespace {
 
-constexpr char kHorizontal = '\xC4';
-constexpr char kVertical = '\xB3';
 constexpr const char* kAnsiPlate = "\x1b[1;37;44m";
 constexpr const char* kAnsiPlain = "\x1b[1;37;40m";
 
 // A top or bottom edge without its two leading blanks: the corners and the
 // bolt columns' joints, 64 characters.
 std::string Edge(char left, char joint, char right) {
-  std::string dashes3(3, kHorizontal);
-  return left + dashes3 + joint + std::string(54, kHorizontal) + joint +
+  std::string dashes3 = Glyphs(glyph::kHorizontal, 3);
+  return left + dashes3 + joint + Glyphs(glyph::kHorizontal, 54) + joint +
          dashes3 + right;
 }
 
 // One line of the entry between the bolt columns, 64 characters.
 std::string Middle(const std::string& text) {
-  const std::string bolt = std::string(1, kVertical) + " O " + kVertical;
+  const std::string bolt =
+      Glyphs(glyph::kVertical, 1) + " O " + glyph::kVertical;
   return bolt + " " + FitText(text, NewsEntry::kWidth) + bolt;
 }
 

@@ -3,21 +3,17 @@
 #include <string>
 
 #include "common/text.h"
+#include "door/colour_names.h"
 #include "door/door_log.h"
 #include "door/exits.h"
 #include "door/output.h"
 #include "game/door_picture.h"
-#include "game/screen_text.h"
 #include "game/tresk_state_files.h"
+#include "platform/cp437.h"
 
 namespace tresk {
 
 namespace {
-
-constexpr DoorColour kBlue = DoorColour::kBrightBlue;
-constexpr DoorColour kCyan = DoorColour::kBrightCyan;
-constexpr DoorColour kWhite = DoorColour::kBrightWhite;
-constexpr DoorColour kYellow = DoorColour::kYellow;
 
 // The alarm notice beside the door; the side of line 4 (index 3) holds the
 // limit and the first and last drawn lines a rule.
@@ -53,27 +49,22 @@ void PrintAlarmSide(Game& game, int index) {
   }
 }
 
-void PrintWinLine(Door& door, DoorColour colour, const std::string& text) {
-  PrintColoured(door, colour, text);
-  PrintLine(door);
-}
-
 void ShowWinScreen(Game& game) {
   Door& door = game.door;
   NewScreen(door, StatusLine::kMain);
   PrintEmptyLines(door, 2);
-  PrintWinLine(door, kBlue, SideRule());
-  PrintWinLine(door, kCyan, "        The Tresk is now...");
-  PrintWinLine(door, kWhite, "              OPEN!!");
-  PrintWinLine(door, kBlue, SideRule());
-  PrintWinLine(door, kCyan, "   The New Champ is...");
-  PrintWinLine(door, kYellow, "   " + door.session.callerName);
-  PrintWinLine(door, kBlue, SideRule());
-  PrintWinLine(door, kCyan, "   The Tresk contains...");
-  PrintWinLine(door, kYellow, "   " + game.state.contents);
-  PrintWinLine(door, kBlue, SideRule());
-  PrintWinLine(door, kWhite, "   The Sysop has been notified!");
-  PrintWinLine(door, kBlue, SideRule());
+  PrintColouredLine(door, kBlue, SideRule());
+  PrintColouredLine(door, kCyan, "        The Tresk is now...");
+  PrintColouredLine(door, kWhite, "              OPEN!!");
+  PrintColouredLine(door, kBlue, SideRule());
+  PrintColouredLine(door, kCyan, "   The New Champ is...");
+  PrintColouredLine(door, kYellow, "   " + door.session.callerName);
+  PrintColouredLine(door, kBlue, SideRule());
+  PrintColouredLine(door, kCyan, "   The Tresk contains...");
+  PrintColouredLine(door, kYellow, "   " + game.state.contents);
+  PrintColouredLine(door, kBlue, SideRule());
+  PrintColouredLine(door, kWhite, "   The Sysop has been notified!");
+  PrintColouredLine(door, kBlue, SideRule());
   PrintEmptyLines(door, 3);
   PrintColoured(door, kWhite, "   ");
   PressEnterPause(door);
@@ -94,15 +85,13 @@ void SoundAlarm(Game& game) {
   NewScreen(door, StatusLine::kMain);
   PrintLine(door);
   for (int i = 0; i < 13; ++i) {
-    PrintColoured(door, DoorColour::kWhiteOnBlue,
-                  Cp437FromUtf8(kAlarmDoor[i][0]));
+    PrintColoured(door, kWhiteOnBlue, Cp437FromUtf8(kAlarmDoor[i][0]));
     PrintAlarmSide(game, i);
     PrintLine(door);
   }
   PrintLine(door);
-  PrintColoured(door, DoorColour::kWhiteOnRed,
-                "     Thank you for playing The Tresk !     ");
-  PrintLine(door);
+  PrintColouredLine(door, kWhiteOnRed,
+                    "     Thank you for playing The Tresk !     ");
   PrintLine(door);
   PressEnterPause(door);
   LeaveGame(game);

@@ -126,4 +126,19 @@ Utf8Decoded DecodeUtf8(std::string_view bytes) {
   return {Utf8Decoded::kComplete, length, cp};
 }
 
+std::string Cp437FromUtf8(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  while (!utf8.empty()) {
+    Utf8Decoded c = DecodeUtf8(utf8);
+    if (c.status == Utf8Decoded::kPartial) break;
+    if (c.status == Utf8Decoded::kComplete) {
+      std::optional<unsigned char> byte = UnicodeToCp437(c.codePoint);
+      out += byte ? static_cast<char>(*byte) : '?';
+    }
+    utf8.remove_prefix(c.length);
+  }
+  return out;
+}
+
 }  // namespace tresk

@@ -38,6 +38,24 @@ struct Utf8Decoded {
 // and stray continuation bytes are kInvalid with length 1.
 Utf8Decoded DecodeUtf8(std::string_view bytes);
 
+// The code page 437 bytes of UTF-8 text: a typed line, or screen art
+// written in the source as the glyphs a PC shows. A character that has no
+// glyph in code page 437 becomes "?"; bytes that are no UTF-8, and a
+// character cut off at the end, are dropped.
+std::string Cp437FromUtf8(std::string_view utf8);
+
+// `count` copies of the glyph `byte`.
+inline std::string Glyphs(char byte, int count) {
+  return std::string(static_cast<size_t>(count), byte);
+}
+
+// Box-drawing glyphs that screens and files draw rules and frames with.
+namespace glyph {
+inline constexpr char kHorizontal = '\xC4';        // light horizontal
+inline constexpr char kVertical = '\xB3';          // light vertical
+inline constexpr char kDoubleHorizontal = '\xCD';  // double horizontal
+}  // namespace glyph
+
 }  // namespace tresk
 
 #endif  // TRESK_PLATFORM_CP437_H_

@@ -1,6 +1,5 @@
 #include "platform/fd_line.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -14,36 +13,14 @@
 #include "platform/dos_error.h"
 #include "platform/line.h"
 #include "platform/platform.h"
+#include "tests/support/pty_process.h"
 
 namespace tresk {
 namespace {
 
-// A pseudo-terminal as a BBS hands it over: the slave in cooked mode, the
+// A pseudo-terminal as a BBS hands it over: the device in cooked mode, the
 // test holding the master (the caller's end).
-struct Pty {
-  Pty() {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(master, 0);
-    EXPECT_EQ(grantpt(master), 0);
-    EXPECT_EQ(unlockpt(master), 0);
-    path = ptsname(master);
-    // Held open so that the slave's settings outlive the line.
-    slave = open(path.c_str(), O_RDWR | O_NOCTTY);
-    EXPECT_GE(slave, 0);
-  }
-  ~Pty() {
-    if (master >= 0) close(master);
-    close(slave);
-  }
-  struct termios Settings() const {
-    struct termios t;
-    EXPECT_EQ(tcgetattr(slave, &t), 0);
-    return t;
-  }
-  int master;
-  int slave;
-  std::string path;
-};
+using testing::Pty;
 
 // Reads `count` bytes from `fd`, waiting for them (a stuck test fails
 // after a generous time instead of hanging).
@@ -87,7 +64,7 @@ TEST(FdLineTest, TerminalIsRawWhileOpenAndRestoredOnClose) {
   struct termios cooked = pty.Settings();
   ASSERT_TRUE(cooked.c_lflag & ICANON);  // the fixture starts cooked
   for (std::string lineName :
-       {pty.path, "fd:" + std::to_string(dup(pty.slave))}) {
+       {pty.path(), "fd:" + std::to_string(dup(pty.slave()))}) {
     std::unique_ptr<Line> line = OpenLine(lineName, "19200");
     struct termios raw = pty.Settings();
     EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ECHONL | ISIG | IEXTEN), 0u)
@@ -98,7 +75,7 @@ TEST(FdLineTest, TerminalIsRawWhileOpenAndRestoredOnClose) {
     EXPECT_EQ(raw.c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL),
               static_cast<tcflag_t>(CS8));
     EXPECT_TRUE(raw.c_cflag & CLOCAL);
-    if (lineName == pty.path) {
+    if (lineName == pty.path()) {
       EXPECT_EQ(cfgetospeed(&raw), static_cast<speed_t>(B19200));
     }
     line->Close();
@@ -112,30 +89,30 @@ TEST(FdLineTest, TerminalIsRawWhileOpenAndRestoredOnClose) {
 
 TEST(FdLineTest, PseudoTerminalPassesEveryByteBothWays) {
   Pty pty;
-  std::unique_ptr<Line> line = OpenLine(pty.path, "38400");
+  std::unique_ptr<Line> line = OpenLine(pty.path(), "38400");
   EXPECT_EQ(line->CarrierPollMilliseconds(), 0);  // no modem lines
   EXPECT_TRUE(line->CarrierUp());
   EXPECT_FALSE(line->ByteWaiting());
 
-  WriteAll(pty.master, AllBytes());
+  WriteAll(pty.master(), AllBytes());
   EXPECT_EQ(ReadFromLine(*line, AllBytes().size()), AllBytes());
 
   line->Write(AllBytes());
   line->Write("end");
-  struct pollfd unsent = {pty.master, POLLIN, 0};
+  struct pollfd unsent = {pty.master(), POLLIN, 0};
   EXPECT_EQ(poll(&unsent, 1, 0), 0);  // nothing goes before Flush()
   line->Flush();
-  EXPECT_EQ(ReadFromFd(pty.master, AllBytes().size() + 3), AllBytes() + "end");
+  EXPECT_EQ(ReadFromFd(pty.master(), AllBytes().size() + 3),
+            AllBytes() + "end");
   line->Close();
   line->RaiseDtr();  // nothing to raise on a pseudo-terminal
 }
 
 TEST(FdLineTest, ClosingTheCallersEndIsCarrierLost) {
   Pty pty;
-  std::unique_ptr<Line> line = OpenLine(pty.path, "19200");
+  std::unique_ptr<Line> line = OpenLine(pty.path(), "19200");
   ASSERT_TRUE(line->CarrierUp());
-  close(pty.master);
-  pty.master = -1;
+  pty.CloseMaster();
   EXPECT_FALSE(line->CarrierUp());
   line->Write("anyone there?");
   line->Flush();  // dropped, never thrown

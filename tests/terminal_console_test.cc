@@ -1,7 +1,5 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,56 +10,25 @@
 
 #include "platform/console.h"
 #include "platform/dos_error.h"
+#include "tests/support/pty_process.h"
 
 namespace tresk {
 namespace {
 
-// The sysop's terminal: the console gets the slave, the test types and
+// The sysop's terminal: the console gets the device, the test types and
 // reads the screen at the master.
-struct Terminal {
-  Terminal() {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(master, 0);
-    EXPECT_EQ(grantpt(master), 0);
-    EXPECT_EQ(unlockpt(master), 0);
-    path = ptsname(master);
-    slave = open(path.c_str(), O_RDWR | O_NOCTTY);
-    EXPECT_GE(slave, 0);
-  }
-  ~Terminal() {
-    if (master >= 0) close(master);
-    close(slave);
-  }
-  struct termios Settings() const {
-    struct termios t;
-    EXPECT_EQ(tcgetattr(slave, &t), 0);
-    return t;
-  }
-  bool Raw() const {
-    struct termios t = Settings();
-    return (t.c_lflag & (ECHO | ICANON | ISIG)) == 0 &&
-           (t.c_iflag & (IXON | ICRNL)) == 0 && (t.c_oflag & OPOST) == 0;
-  }
-  void Type(const std::string& bytes) {
-    ASSERT_EQ(write(master, bytes.data(), bytes.size()),
-              static_cast<ssize_t>(bytes.size()));
-  }
-  // Everything drawn so far.
-  std::string Drawn() {
-    std::string got;
-    char buffer[8192];
-    struct pollfd p = {master, POLLIN, 0};
-    while (poll(&p, 1, 100) > 0 && (p.revents & POLLIN)) {
-      ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0) break;
-      got.append(buffer, n);
-    }
-    return got;
-  }
-  int master;
-  int slave;
-  std::string path;
-};
+using Terminal = testing::Pty;
+
+// Raw as the console must leave its terminal: no echo, canonical input or
+// signals, no CR translation or XON/XOFF, no output processing.
+bool FullyRaw(const Terminal& terminal) {
+  struct termios t = terminal.Settings();
+  return (t.c_lflag & (ECHO | ICANON | ISIG)) == 0 &&
+         (t.c_iflag & (IXON | ICRNL)) == 0 && (t.c_oflag & OPOST) == 0;
+}
+
+// Everything drawn since the last look.
+std::string Drawn(Terminal& terminal) { return terminal.ReadUntilQuiet(100); }
 
 std::string KeysTyped(Console& console, size_t count) {
   std::string keys;
@@ -78,35 +45,38 @@ std::string KeysTyped(Console& console, size_t count) {
 
 TEST(TerminalConsoleTest, DrawsTheScreenAndOnlyItsChanges) {
   Terminal terminal;
-  std::unique_ptr<Console> console = OpenConsole(terminal.path.c_str(), false);
-  EXPECT_TRUE(terminal.Raw());
+  std::unique_ptr<Console> console =
+      OpenConsole(terminal.path().c_str(), false);
+  EXPECT_TRUE(FullyRaw(terminal));
   console->screen().Write("Hi \x01");
   console->Flush();
-  std::string first = terminal.Drawn();
+  std::string first = Drawn(terminal);
   EXPECT_EQ(first.rfind("\x1b[0m\x1b[2J", 0), 0u);
   EXPECT_NE(first.find("Hi \u263A"), std::string::npos);
   console->Flush();
-  EXPECT_EQ(terminal.Drawn(), "");
+  EXPECT_EQ(Drawn(terminal), "");
   console->screen().Write("!");
   console->Flush();
-  EXPECT_EQ(terminal.Drawn(),
+  EXPECT_EQ(Drawn(terminal),
             "\x1b[?25l\x1b[1;5H\x1b[0m\x1b[37;40m!\x1b[1;6H\x1b[?25h");
 }
 
 TEST(TerminalConsoleTest, DecodesKeysAndSwallowsCtrlCSP) {
   Terminal terminal;
-  std::unique_ptr<Console> console = OpenConsole(terminal.path.c_str(), false);
-  terminal.Type(
-      "\x03"
-      "a\x1b[18~\x13\x10\x1bOQ\xc3\xa9\r");
+  std::unique_ptr<Console> console =
+      OpenConsole(terminal.path().c_str(), false);
+  ASSERT_TRUE(
+      terminal.Write("\x03"
+                     "a\x1b[18~\x13\x10\x1bOQ\xc3\xa9\r"));
   EXPECT_EQ(KeysTyped(*console, 10),
             std::string("a\0\0\x41\0\x3c\x82\0\r\0", 10));
 }
 
 TEST(TerminalConsoleTest, LoneEscapeArrivesAfterItsTimer) {
   Terminal terminal;
-  std::unique_ptr<Console> console = OpenConsole(terminal.path.c_str(), false);
-  terminal.Type("\x1b");
+  std::unique_ptr<Console> console =
+      OpenConsole(terminal.path().c_str(), false);
+  ASSERT_TRUE(terminal.Write("\x1b"));
   struct pollfd p = {console->PollFd(), POLLIN, 0};
   ASSERT_EQ(poll(&p, 1, 10000), 1);
   EXPECT_EQ(console->PollKey(), std::nullopt);
@@ -121,20 +91,21 @@ TEST(TerminalConsoleTest, LoneEscapeArrivesAfterItsTimer) {
 TEST(TerminalConsoleTest, SuspendGivesTheTerminalBackAndResumeRedraws) {
   Terminal terminal;
   struct termios cooked = terminal.Settings();
-  std::unique_ptr<Console> console = OpenConsole(terminal.path.c_str(), false);
+  std::unique_ptr<Console> console =
+      OpenConsole(terminal.path().c_str(), false);
   console->screen().Write("kept");
   console->Flush();
-  terminal.Drawn();
+  Drawn(terminal);
 
   console->Suspend();
-  EXPECT_EQ(terminal.Drawn(), "\x1b[0m\x1b[?25h\x1b[25;1H\r\n");
+  EXPECT_EQ(Drawn(terminal), "\x1b[0m\x1b[?25h\x1b[25;1H\r\n");
   EXPECT_EQ(terminal.Settings().c_lflag, cooked.c_lflag);
   EXPECT_EQ(terminal.Settings().c_oflag, cooked.c_oflag);
   EXPECT_GE(console->TerminalFd(), 0);
 
   console->Resume();
-  EXPECT_TRUE(terminal.Raw());
-  std::string redraw = terminal.Drawn();
+  EXPECT_TRUE(FullyRaw(terminal));
+  std::string redraw = Drawn(terminal);
   EXPECT_EQ(redraw.rfind("\x1b[0m\x1b[2J", 0), 0u);
   EXPECT_NE(redraw.find("kept"), std::string::npos);
 
@@ -145,10 +116,10 @@ TEST(TerminalConsoleTest, SuspendGivesTheTerminalBackAndResumeRedraws) {
 
 TEST(TerminalConsoleTest, GoneTerminalStopsWakingTheWait) {
   Terminal terminal;
-  std::unique_ptr<Console> console = OpenConsole(terminal.path.c_str(), false);
+  std::unique_ptr<Console> console =
+      OpenConsole(terminal.path().c_str(), false);
   ASSERT_GE(console->PollFd(), 0);
-  close(terminal.master);
-  terminal.master = -1;
+  terminal.CloseMaster();
   EXPECT_EQ(console->PollKey(), std::nullopt);
   EXPECT_EQ(console->PollFd(), -1);
   console->screen().Write("x");

@@ -17,18 +17,12 @@ struct ListPaging {
 };
 
 void WriteMorePrompt(UtilityScreen& screen) {
-  screen.SetColour(pc::kBrightWhite);
-  screen.Write("-More- ");
-  screen.SetColour(pc::kLightCyan);
-  screen.Write("Enter to Continue, or ");
-  screen.SetColour(pc::kLightRed);
-  screen.Write("[");
-  screen.SetColour(pc::kYellow);
-  screen.Write("N");
-  screen.SetColour(pc::kLightRed);
-  screen.Write("]");
-  screen.SetColour(pc::kLightCyan);
-  screen.Write("..Nonstop? ");
+  screen.WritePieces({{pc::kBrightWhite, "-More- "},
+                      {pc::kLightCyan, "Enter to Continue, or "},
+                      {pc::kLightRed, "["},
+                      {pc::kYellow, "N"},
+                      {pc::kLightRed, "]"},
+                      {pc::kLightCyan, "..Nonstop? "}});
 }
 
 // Only the last character of the answer counts, so "xn" is "N" and "x"

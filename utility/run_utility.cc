@@ -25,17 +25,6 @@ constexpr char kUsage[] =
 
 constexpr char kVersion[] = "tresked 1.0\n";
 
-// The command tail as the program reads it: the arguments joined by single
-// blanks, leading blanks skipped, a to z upper-cased.
-std::string CommandTail(const std::vector<std::string>& args) {
-  std::string tail;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (i > 0) tail += ' ';
-    tail += args[i];
-  }
-  return UpperCase(TrimLeft(tail));
-}
-
 }  // namespace
 
 int RunUtility(UtilityIo& io, const std::string& workDir,

@@ -1,3 +1,7 @@
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
 #include "common/text.h"
 #include "utility/utility_actions.h"
 
@@ -9,6 +13,21 @@ namespace {
 constexpr char kMakerNotice[] =
     "             Maintenance utility for The Tresk door game";
 
+// A heading underlined with dashes, its entries and an empty line, all two
+// blanks in.
+void DrawSection(UtilityScreen& screen, std::string_view heading,
+                 std::initializer_list<std::string_view> entries) {
+  const std::string indent = "  ";
+  screen.SetColour(pc::kYellow);
+  screen.Line(indent + std::string(heading));
+  screen.SetColour(pc::kLightCyan);
+  screen.Line(indent + std::string(heading.size(), '-'));
+  screen.SetColour(pc::kBrightWhite);
+  for (std::string_view entry : entries)
+    screen.Line(indent + std::string(entry));
+  screen.Line();
+}
+
 void DrawMenu(UtilityScreen& screen) {
   screen.Clear();
   screen.Line();
@@ -18,24 +37,13 @@ void DrawMenu(UtilityScreen& screen) {
   screen.SetColour(pc::kLightCyan);
   screen.Rule();
   screen.Line();
-  screen.SetColour(pc::kYellow);
-  screen.Line("  Safety Deposit Box Utilities");
-  screen.SetColour(pc::kLightCyan);
-  screen.Line("  ----------------------------");
-  screen.SetColour(pc::kBrightWhite);
-  screen.Line("  [1]..List User Safety Deposit Boxs");
-  screen.Line("  [2]..Delete a Safety Deposit Box");
-  screen.Line("  [3]..Master Safety Deposit Box List for Bulletin");
-  screen.Line();
-  screen.SetColour(pc::kYellow);
-  screen.Line("  General Utilities");
-  screen.SetColour(pc::kLightCyan);
-  screen.Line("  -----------------");
-  screen.SetColour(pc::kBrightWhite);
-  screen.Line("  [4]..Add User to Lock Out List");
-  screen.Line("  [5]..Reset Main Tresk");
-  screen.Line("  [6]..Version Information");
-  screen.Line();
+  DrawSection(
+      screen, "Safety Deposit Box Utilities",
+      {"[1]..List User Safety Deposit Boxs", "[2]..Delete a Safety Deposit Box",
+       "[3]..Master Safety Deposit Box List for Bulletin"});
+  DrawSection(screen, "General Utilities",
+              {"[4]..Add User to Lock Out List", "[5]..Reset Main Tresk",
+               "[6]..Version Information"});
   screen.SetColour(pc::kLightCyan);
   screen.Rule();
   screen.SetColour(pc::kYellow);

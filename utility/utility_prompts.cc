@@ -4,16 +4,11 @@ namespace tresk {
 
 void ContinuePrompt(UtilitySession& session) {
   UtilityScreen& screen = session.screen();
-  screen.SetColour(pc::kBrightWhite);
-  screen.Write("Press ");
-  screen.SetColour(pc::kLightRed);
-  screen.Write("[");
-  screen.SetColour(pc::kYellow);
-  screen.Write("ENTER");
-  screen.SetColour(pc::kLightRed);
-  screen.Write("]");
-  screen.SetColour(pc::kBrightWhite);
-  screen.Write("to Continue...");
+  screen.WritePieces({{pc::kBrightWhite, "Press "},
+                      {pc::kLightRed, "["},
+                      {pc::kYellow, "ENTER"},
+                      {pc::kLightRed, "]"},
+                      {pc::kBrightWhite, "to Continue..."}});
   session.ReadAnswer();
   screen.SetColour(pc::kGrey);
 }

@@ -6,7 +6,6 @@ namespace tresk {
 
 namespace {
 
-constexpr unsigned char kHorizontalLine = 196;
 constexpr int kRuleWidth = 78;
 
 // PC colours 0 to 7 as ANSI colour numbers.
@@ -38,9 +37,7 @@ std::string TerminalText(std::string_view text) {
 
 }  // namespace
 
-std::string RuleText() {
-  return std::string(kRuleWidth, static_cast<char>(kHorizontalLine));
-}
+std::string RuleText() { return Glyphs(glyph::kHorizontal, kRuleWidth); }
 
 void UtilityScreen::SetColour(int colour) {
   if (!terminal_ || colour == colour_) return;
@@ -53,6 +50,13 @@ void UtilityScreen::Write(std::string_view text) {
     out_ << TerminalText(text);
   } else {
     out_ << text;
+  }
+}
+
+void UtilityScreen::WritePieces(std::initializer_list<ColouredText> pieces) {
+  for (const ColouredText& piece : pieces) {
+    SetColour(piece.colour);
+    Write(piece.text);
   }
 }
 

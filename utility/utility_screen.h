@@ -5,6 +5,7 @@
 // On a terminal, colours and clearing are escape sequences and the text is
 // UTF-8; elsewhere the same texts go out as raw bytes with no sequences.
 
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -20,6 +21,12 @@ inline constexpr int kYellow = 14;
 inline constexpr int kBrightWhite = 15;
 }  // namespace pc
 
+// One run of text in one colour (a PC palette number).
+struct ColouredText {
+  int colour;
+  std::string_view text;
+};
+
 class UtilityScreen {
  public:
   UtilityScreen(std::ostream& out, bool terminal)
@@ -29,6 +36,8 @@ class UtilityScreen {
   void SetColour(int colour);
   // Writes `text` without ending the line.
   void Write(std::string_view text);
+  // Writes each piece in its colour without ending the line.
+  void WritePieces(std::initializer_list<ColouredText> pieces);
   // Writes `text` and ends the line.
   void Line(std::string_view text = {});
   // Writes `count` empty lines.

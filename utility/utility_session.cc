@@ -12,22 +12,6 @@ namespace {
 
 constexpr char kBoxFileName[] = "BOX.DAT";
 
-// A line typed on a UTF-8 terminal in code page 437; a character the code
-// page lacks becomes "?".
-std::string Cp437FromUtf8(std::string_view typed) {
-  std::string line;
-  while (!typed.empty()) {
-    Utf8Decoded c = DecodeUtf8(typed);
-    if (c.status == Utf8Decoded::kPartial) break;
-    if (c.status == Utf8Decoded::kComplete) {
-      std::optional<unsigned char> byte = UnicodeToCp437(c.codePoint);
-      line += byte ? static_cast<char>(*byte) : '?';
-    }
-    typed.remove_prefix(c.length);
-  }
-  return line;
-}
-
 }  // namespace
 
 std::string UtilitySession::ReadAnswer() {
@@ -43,6 +27,7 @@ std::string UtilitySession::ReadAnswer() {
   }
   if (!any) throw InputEnded{};
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  // A line typed on a UTF-8 terminal, in code page 437.
   if (io_.terminalIn) return Cp437FromUtf8(line);
   screen_.Line(line);
   return line;

@@ -45,14 +45,15 @@ Pty::~Pty() {
   if (slave_ >= 0) close(slave_);
 }
 
-void Pty::Write(const std::string& bytes) {
+bool Pty::Write(const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
+  return true;
 }
 
 std::string Pty::ReadUntil(const std::string& needle, int milliseconds,
@@ -90,6 +91,20 @@ std::string Pty::Drain(int milliseconds) {
   return ReadUntil("", milliseconds);
 }
 
+std::string Pty::ReadUntilQuiet(int quietMilliseconds) {
+  std::string got;
+  char buffer[8192];
+  struct pollfd p = {master_, POLLIN, 0};
+  while (master_ >= 0 && poll(&p, 1, quietMilliseconds) > 0 &&
+         (p.revents & POLLIN)) {
+    ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<size_t>(n));
+  }
+  all_ += got;
+  return got;
+}
+
 void Pty::CloseMaster() {
   if (slave_ >= 0) {
     close(slave_);
@@ -99,6 +114,14 @@ void Pty::CloseMaster() {
     close(master_);
     master_ = -1;
   }
+}
+
+struct termios Pty::Settings() const {
+  struct termios t {};
+  if (tcgetattr(slave_, &t) != 0) {
+    throw std::runtime_error("cannot read the terminal settings");
+  }
+  return t;
 }
 
 bool Pty::Raw() {

@@ -5,6 +5,7 @@
 // sysop's console, and a built program started on them as a BBS would.
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <map>
 #include <string>
@@ -22,19 +23,28 @@ class Pty {
   // The device the program opens.
   const std::string& path() const { return path_; }
   int master() const { return master_; }
+  // The test's own descriptor of the device, held open so that the device
+  // keeps its settings; -1 after CloseMaster().
+  int slave() const { return slave_; }
 
-  void Write(const std::string& bytes);
+  // Types `bytes` at the master; false when not all of them went.
+  bool Write(const std::string& bytes);
   // Reads until `needle` has arrived or `milliseconds` passed; returns
   // everything read by this call. `found` tells which.
   std::string ReadUntil(const std::string& needle, int milliseconds,
                         bool* found = nullptr);
-  // Everything read so far by ReadUntil/Drain.
+  // Everything read so far by ReadUntil/Drain/ReadUntilQuiet.
   const std::string& all() const { return all_; }
   // Reads what arrives within `milliseconds`.
   std::string Drain(int milliseconds);
+  // Reads until nothing more has arrived for `quietMilliseconds`.
+  std::string ReadUntilQuiet(int quietMilliseconds);
   // Hangs up: the other end sees the line go.
   void CloseMaster();
-  // The terminal settings of the device as the program left them.
+  // The terminal settings of the device as they stand now.
+  struct termios Settings() const;
+  // True when the device's local modes are raw (no canonical input, echo
+  // or signals from keys).
   bool Raw();
 
  private:
