@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <optional>
+#include <utility>
 
+#include "common/box_journal.h"
 #include "common/file_exists.h"
 #include "common/text.h"
 #include "platform/dos_error.h"
@@ -91,6 +95,37 @@ class OpenBoxFile {
     return 0;
   }
 
+  int Sync() {
+    while (fdatasync(fd_) != 0) {
+      if (errno != EINTR) return errno;
+    }
+    return 0;
+  }
+
+  // The journal first, then the record, then the journal goes. Returns 0 or
+  // the errno of the fault; a fault leaves no journal behind.
+  int JournaledWrite(off_t offset, const std::string& record) {
+    std::string journal = JournalPath(path_);
+    int fd = open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    std::string entry = JournalEntry(offset, record);
+    int error = 0;
+    for (size_t done = 0; done < entry.size() && error == 0;) {
+      ssize_t n = pwrite(fd, entry.data() + done, entry.size() - done, done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) error = n < 0 ? errno : ENOSPC;
+      else done += static_cast<size_t>(n);
+    }
+    while (error == 0 && fdatasync(fd) != 0) {
+      if (errno != EINTR) error = errno;
+    }
+    close(fd);
+    if (error == 0) error = WriteAt(record, offset);
+    if (error == 0) error = Sync();
+    unlink(journal.c_str());
+    return error;
+  }
+
   void Truncate(off_t length) {
     while (ftruncate(fd_, length) != 0 && errno == EINTR) {
     }
@@ -105,14 +140,61 @@ class OpenBoxFile {
     return BoxRecord::FromBytes(bytes);
   }
 
-  // Overwrites record n. On a fault the old bytes are put back as far as
-  // the system lets us, and the fault is thrown.
+  // Overwrites record n through the journal. On a fault the old bytes are
+  // put back as far as the system lets us, and the fault is thrown.
   void RewriteRecord(long n, const BoxRecord& old, const BoxRecord& box) {
     off_t offset = (n - 1) * static_cast<off_t>(kRecord);
-    int error = WriteAt(box.ToBytes(), offset);
+    int error = JournaledWrite(offset, box.ToBytes());
     if (error == 0) return;
     WriteAt(old.ToBytes(), offset);
     Fail(error);
+  }
+
+  // Appends `box` after the last whole record through the journal; on a
+  // fault the file is cut back to `length`. Returns its number.
+  long AppendRecord(const BoxRecord& box) {
+    off_t length = Length();
+    long count = static_cast<long>(length / kRecord);
+    int error = JournaledWrite(count * static_cast<off_t>(kRecord), box.ToBytes());
+    if (error != 0) {
+      Truncate(length);
+      Fail(error);
+    }
+    return count + 1;
+  }
+
+  // REQUIRES: the exclusive lock. Finishes the write of a journal left by a
+  // process that died, or drops a journal that was never completed.
+  void Recover() {
+    std::string journal = JournalPath(path_);
+    int fd = open(journal.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    std::string entry(kJournalSize + 1, '\0');
+    ssize_t n;
+    do {
+      n = pread(fd, entry.data(), entry.size(), 0);
+    } while (n < 0 && errno == EINTR);
+    close(fd);
+    entry.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    if (auto write = ParseJournal(entry)) {
+      int error = WriteAt(write->second, write->first);
+      if (error == 0) error = Sync();
+      if (error != 0) Fail(error);  // keep the journal for the next try
+    }
+    unlink(journal.c_str());
+  }
+
+  // Recovers through a descriptor and a lock of its own when a journal is
+  // there; cheap when there is none. For operations that only read. A file
+  // that cannot be written is read as it stands.
+  void RecoverIfNeeded() {
+    if (access(JournalPath(path_).c_str(), F_OK) != 0) return;
+    try {
+      OpenBoxFile writer(path_, O_RDWR);
+      writer.Lock(LOCK_EX);
+      writer.Recover();
+    } catch (const DosError&) {
+    }
   }
 
   void RequireRecord(long n) {
@@ -133,6 +215,7 @@ bool Missing(const DosError& error) {
   return error.number == dos::kFileNotFound;
 }
 
+
 // Calls `visit` with the number and bytes of boxes first, first+1, ... until
 // the last whole record or until `visit` returns false. A missing file has
 // no boxes.
@@ -145,6 +228,7 @@ void WalkRecords(const std::string& path, long first,
     if (Missing(error)) return;
     throw;
   }
+  file->RecoverIfNeeded();
   std::string block;
   for (long n = std::max(first, 1L);;) {
     // The lock is held only while reading, never while `visit` runs: a
@@ -188,7 +272,9 @@ bool BoxFile::exists() const { return FileExists("", path_); }
 
 long BoxFile::boxCount() const {
   try {
-    return OpenBoxFile(path_, O_RDONLY).Count();
+    OpenBoxFile file(path_, O_RDONLY);
+    file.RecoverIfNeeded();
+    return file.Count();
   } catch (const DosError& error) {
     if (Missing(error)) return 0;
     throw;
@@ -197,6 +283,7 @@ long BoxFile::boxCount() const {
 
 BoxRecord BoxFile::readBox(long n) const {
   OpenBoxFile file(path_, O_RDONLY);
+  file.RecoverIfNeeded();
   file.Lock(LOCK_SH);
   file.RequireRecord(n);
   return file.ReadRecord(n);
@@ -230,22 +317,17 @@ void BoxFile::Create() const {
 long BoxFile::AppendBox(const BoxRecord& box) const {
   OpenBoxFile file(path_, O_RDWR | O_CREAT);
   file.Lock(LOCK_EX);
+  file.Recover();
   // Counted again under the lock, so two renters never share a number; an
   // incomplete last record is overwritten.
-  off_t length = file.Length();
-  long count = static_cast<long>(length / kRecord);
-  int error = file.WriteAt(box.ToBytes(), count * static_cast<off_t>(kRecord));
-  if (error != 0) {
-    file.Truncate(length);
-    file.Fail(error);
-  }
-  return count + 1;
+  return file.AppendRecord(box);
 }
 
 bool BoxFile::CrackBox(
     long n, const std::function<BoxRecord(const BoxRecord&)>& crack) const {
   OpenBoxFile file(path_, O_RDWR);
   file.Lock(LOCK_EX);
+  file.Recover();
   file.RequireRecord(n);
   BoxRecord old = file.ReadRecord(n);
   if (old.IsOpened()) return false;
@@ -256,6 +338,7 @@ bool BoxFile::CrackBox(
 void BoxFile::writeBox(long n, const BoxRecord& box) const {
   OpenBoxFile file(path_, O_RDWR);
   file.Lock(LOCK_EX);
+  file.Recover();
   file.RequireRecord(n);
   file.RewriteRecord(n, file.ReadRecord(n), box);
 }

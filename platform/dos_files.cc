@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -200,9 +201,18 @@ void AppendToFile(const std::string& path, const std::string& bytes) {
     close(fd);
     ThrowErrno(EACCES, path);
   }
+  // Under the lock no other node appends, so an entry cut short (a full
+  // disk) can be taken off again and the file never holds half an entry.
+  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  off_t length = fstat(fd, &st) == 0 ? st.st_size : -1;
   try {
     WriteAll(fd, bytes, path);
   } catch (...) {
+    if (length >= 0) {
+      while (ftruncate(fd, length) != 0 && errno == EINTR) {
+      }
+    }
     close(fd);
     throw;
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/box_file.h"
+#include "common/box_journal.h"
 #include "common/box_record.h"
 #include "gtest/gtest.h"
 #include "platform/dos_error.h"
@@ -238,3 +239,39 @@ TEST(BoxFileTest, FailedAppendCutsTheFileBack) {
 
 }  // namespace
 }  // namespace tresk
+
+namespace tresk::testing {
+namespace {
+
+TEST(BoxJournalTest, TheNextUseFinishesAWriteThatWasCutShort) {
+  TempDir dir;
+  BoxFile file(dir.File("BOX.DAT"));
+  file.AppendBox(RentedBox("Owner", "Town", "Gold", "1234"));
+  BoxRecord cracked = CrackedBox(file.readBox(1), "Thief", "Elsewhere");
+  // A crack killed after its journal was written and half its record.
+  dir.Write("BOX.DAT.jnl", JournalEntry(0, cracked.ToBytes()));
+  std::string half = dir.Read("BOX.DAT");
+  half.replace(0, 60, cracked.ToBytes().substr(0, 60));
+  dir.Write("BOX.DAT", half);
+  EXPECT_EQ(file.readBox(1).ToBytes(), cracked.ToBytes());
+  EXPECT_FALSE(dir.Exists("BOX.DAT.jnl"));
+}
+
+TEST(BoxJournalTest, ATornJournalIsDroppedAndTheRecordKept) {
+  TempDir dir;
+  BoxFile file(dir.File("BOX.DAT"));
+  file.AppendBox(RentedBox("Owner", "Town", "Gold", "1234"));
+  std::string before = dir.Read("BOX.DAT");
+  std::string entry =
+      JournalEntry(0, CrackedBox(file.readBox(1), "T", "E").ToBytes());
+  for (std::string torn : {entry.substr(0, 100), entry.substr(0, entry.size() - 1),
+                           std::string(entry).replace(50, 1, "x")}) {
+    dir.Write("BOX.DAT.jnl", torn);
+    EXPECT_EQ(file.boxCount(), 1);
+    EXPECT_EQ(dir.Read("BOX.DAT"), before);
+    EXPECT_FALSE(dir.Exists("BOX.DAT.jnl"));
+  }
+}
+
+}  // namespace
+}  // namespace tresk::testing
