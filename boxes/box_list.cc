@@ -41,8 +41,11 @@ void ShowBoxList(Door& door) {
     return;
   }
   // Read in blocks, with no lock held while the caller sits at a paging
-  // prompt, so other nodes can rent and crack meanwhile.
-  file.ForEachBox(1, [&door](long number, const BoxRecord& box) {
+  // prompt, so other nodes can rent and crack meanwhile. The list holds the
+  // boxes there were when it began.
+  long count = file.boxCount();
+  file.ForEachBox(1, [&door, count](long number, const BoxRecord& box) {
+    if (number > count) return false;
     door.pageLineCount += kLinesPerBox;
     PrintListedBox(door, number, box);
     if (door.pageLineCount >= kLinesPerPage) MorePause(door);

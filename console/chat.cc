@@ -16,7 +16,6 @@ namespace {
 
 constexpr unsigned char kEscape = 27;
 constexpr unsigned char kBackspace = 8;
-constexpr unsigned char kCarriageReturn = 13;
 
 // An input that the chat interrupted gets this long once the chat closes,
 // whatever the configured time-out: the caller has just been told to press
@@ -94,18 +93,16 @@ void CloseChat(Door& door, double chatTimeLeft) {
   PrintLine(door);
 }
 
-// One character from the caller. Enter may come as CR LF or CR NUL from
-// the caller's terminal: the byte after a CR is then part of the Enter and
-// not echoed again. Returns whether `ch` was a carriage return.
-bool CallerCharacter(Door& door, unsigned char ch, bool afterReturn) {
-  if (afterReturn && (ch == '\n' || ch == '\0')) return false;
+// One character from the caller, echoed as it came: every byte but a
+// backspace, a line feed after a carriage return included, as the caller's
+// screen has always shown it.
+void CallerCharacter(Door& door, unsigned char ch) {
   if (ch == kBackspace) {
     EraseOnBothSides(door);
-    return false;
+    return;
   }
   char c = static_cast<char>(ch);
   Echo(door, DoorColour::kBrightCyan, std::string_view(&c, 1));
-  return ch == kCarriageReturn;
 }
 
 // One key from the sysop; false for Escape, which ends the chat. A key
@@ -126,11 +123,10 @@ bool SysopKey(Door& door, Key key) {
 // first; the console is read only when none is waiting. Each pass takes
 // one character at most and sleeps when there is nothing to take.
 void ChatLoop(Door& door) {
-  bool afterReturn = false;
   int echoesSinceFlush = 0;
   for (;;) {
     if (door.Remote() && door.line->ByteWaiting()) {
-      afterReturn = CallerCharacter(door, door.line->ReadByte(), afterReturn);
+      CallerCharacter(door, door.line->ReadByte());
       if (++echoesSinceFlush >= kEchoesPerFlush) {
         FlushOutput(door);
         echoesSinceFlush = 0;

@@ -121,6 +121,7 @@ void SendBackToBoard(Door& door) {
   screen.NewLine();
   screen.SetColour(15, 0);
   screen.Write(" ***** User returned to board.  No message sent  *****");
+  screen.NewLine();
   screen.SetColour(7, 0);
   FlushOutput(door);
   CloseEverything(door);

@@ -18,8 +18,13 @@ int ColourNumber(const std::string& line, int highest) {
 }  // namespace
 
 DoorConfig ReadDoorConfig(const std::string& path) {
-  TextReader reader(path);
   DoorConfig config;
+  ReadDoorConfig(path, config);
+  return config;
+}
+
+void ReadDoorConfig(const std::string& path, DoorConfig& config) {
+  TextReader reader(path);
   config.dropFileDir = reader.Required();
   config.boardName = reader.Required();
   config.spareLine3 = reader.Required();
@@ -31,7 +36,6 @@ DoorConfig ReadDoorConfig(const std::string& path) {
   config.plainNewsFile = reader.Required();
   config.ansiNewsFile = reader.Required();
   config.inputTimeoutMinutes = reader.Required();
-  return config;
 }
 
 }  // namespace tresk

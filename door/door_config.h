@@ -22,6 +22,10 @@ struct DoorConfig {
 
 // Reads DOOR.CFG from `path`; throws DosError (53 missing, 62 short).
 DoorConfig ReadDoorConfig(const std::string& path);
+// The same, filling `config` line by line: when the file is short, the
+// lines before the fault are kept (the failure's door.err then goes to the
+// log directory, when line 8 was read).
+void ReadDoorConfig(const std::string& path, DoorConfig& config);
 
 }  // namespace tresk
 

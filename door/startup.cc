@@ -67,7 +67,7 @@ void LocalTestSetUp(CallerSession& session) {
   screen.SetColour(7, 0);
   screen.ClearAll();
 
-  door.config = ReadDoorConfig(door.Path("DOOR.CFG"));
+  ReadDoorConfig(door.Path("DOOR.CFG"), door.config);
   if (NumericValue(door.config.inputTimeoutMinutes) > 5) {
     door.config.inputTimeoutMinutes = "5";
   }

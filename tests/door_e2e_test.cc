@@ -111,10 +111,15 @@ TEST_F(DoorEndToEnd, ConsoleF2AndUpArriveAsXtermSequences) {
   console.Write("\x1b[A\x1bOA");
   console.Drain(200);
   line.Write("\r");
-  line.ReadUntil("[\x1b[1;37;40m" + std::to_string(minutes + 2) + "\x1b[1;36;40m",
-                 kPatience, &found);
-  EXPECT_TRUE(found) << "the Up keys added no minutes";
-  line.ReadUntil("Your Whim ?", kPatience);
+  std::string redrawn = line.ReadUntil("Your Whim ?", kPatience, &found);
+  ASSERT_TRUE(found);
+  size_t shown = redrawn.rfind(" Min Remaining");
+  ASSERT_NE(shown, std::string::npos);
+  int after = std::stoi(
+      redrawn.substr(redrawn.rfind(white, shown) + white.size()));
+  // Two minutes more, less the one the clock may have taken meanwhile.
+  EXPECT_GE(after, minutes + 1) << "the Up keys added no minutes";
+  EXPECT_LE(after, minutes + 2);
   console.Write("\x1bOQ");  // F2
   EXPECT_EQ(door->Wait(kPatience), 0);
   line.Drain(100);

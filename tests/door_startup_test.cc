@@ -115,6 +115,15 @@ TEST(StartUpTest, DoorErrGoesToTheLogDirectory) {
   EXPECT_EQ(ErrorNumber(call.dir, "logs/door.err"), 68);
 }
 
+TEST(StartUpTest, AShortConfigReportsToTheLogDirectoryItNamed) {
+  TestCall call;
+  call.dir.Write("logs/.keep", "");
+  call.dir.Write("DOOR.CFG", "\r\nBoard\r\n\r\n\r\nNO\r\n15\r\n1\r\nlogs/\r\n");
+  call.Run();
+  EXPECT_EQ(ErrorNumber(call.dir, "logs/door.err"), 62);
+  EXPECT_FALSE(call.dir.Exists("door.err"));
+}
+
 TEST(StartUpTest, LineSpeedIsLockedOrTheCallers) {
   struct Case {
     const char* locked;

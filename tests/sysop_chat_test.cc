@@ -26,14 +26,15 @@ constexpr double kSessionEnd = 36000 + 56 * 60;
 
 TEST(SysopChatTest, CallerTextIsEchoedInBrightCyan) {
   StartedDoor t;
-  // A mistyped x taken back, and Enter as the terminal sends it, CR LF.
+  // A mistyped x taken back, and Enter as a terminal sends it, CR LF: the
+  // line feed is echoed like any other character.
   // (At 1 s the minutes on row 1 change: the repaint must not take the
   // colour of the echo.)
   t.Type("hx\bi\r\n", 1);
   t.fake.waiter.terminateAt = 2000;  // ends the run with the chat open
   EXPECT_TRUE(t.Run(SysopChat));
   EXPECT_EQ(t.Sent(), kOpening + kCyan + "h" + kCyan + "x" + "\b \b" + kCyan +
-                          "i" + kCyan + "\r\n");
+                          "i" + kCyan + "\r\n" + kCyan + "\n");
 
   Screen& screen = t.fake.console.screen();
   EXPECT_EQ(t.Row(3), std::string(14, ' ') +
@@ -45,7 +46,7 @@ TEST(SysopChatTest, CallerTextIsEchoedInBrightCyan) {
   EXPECT_EQ(screen.Text(6, 1, 3), "hi ");
   EXPECT_EQ(screen.At(6, 1).attr, 11);
   EXPECT_EQ(screen.At(6, 2).attr, 11);
-  EXPECT_EQ(screen.Row(), 7);
+  EXPECT_EQ(screen.Row(), 8);  // the line feed moved down once more
   EXPECT_EQ(screen.Column(), 1);
 }
 
