@@ -45,6 +45,9 @@ TEST(StatusLinesTest, CombinationAndBoxVariants) {
     NewScreen(d, StatusLine::kBox);
   });
   EXPECT_EQ(t.Row(1).substr(0, 42), " Box Number..:  7      Combination..: 0042");
+  // Row 24 is the same under every first line.
+  EXPECT_EQ(t.Row(24).substr(0, 30), " John Smith on at 2400 Baud   ");
+  EXPECT_EQ(t.Row(24).substr(39, 40), HotKeyHelp());
 }
 
 TEST(StatusLinesTest, LocalRunRowTwentyFour) {
