@@ -47,10 +47,10 @@ class Line {
   virtual void RaiseDtr() = 0;
 };
 
-// Opens the line named by `spec` (a device path, "fd:N", "telnet:N" or
+// Opens the line named by `lineName` (a device path, "fd:N", "telnet:N" or
 // "stdio") at `speed` (a speed text such as "19200"; used for devices).
 // Throws DosError when the line cannot be opened or the speed is no speed.
-std::unique_ptr<Line> OpenLine(const std::string& spec,
+std::unique_ptr<Line> OpenLine(const std::string& lineName,
                                const std::string& speed);
 
 }  // namespace tresk
