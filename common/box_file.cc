@@ -176,7 +176,15 @@ class OpenBoxFile {
     } while (n < 0 && errno == EINTR);
     close(fd);
     entry.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    if (auto write = ParseJournal(entry)) {
+    auto write = ParseJournal(entry);
+    // A journal replays only onto a record that is, or follows, the file's
+    // records: one left beside a BOX.DAT that was since removed or restored
+    // from a backup is stale and dropped.
+    if (write && (write->first < 0 || write->first % kRecord != 0 ||
+                  write->first > Length())) {
+      write.reset();
+    }
+    if (write) {
       int error = WriteAt(write->second, write->first);
       if (error == 0) error = Sync();
       if (error != 0) Fail(error);  // keep the journal for the next try

@@ -11,7 +11,10 @@ bool DelaySeconds(DoorClock& clock, Waiter& waiter, int seconds) {
   double end = clock.PreciseSeconds() + seconds;
   for (;;) {
     if (waiter.TerminateSignalled()) return false;
-    double left = end - clock.PreciseSeconds();
+    double now = clock.PreciseSeconds();
+    // A clock set back (the end of summer time) must not stretch the delay.
+    if (end - now > seconds) end = now + seconds;
+    double left = end - now;
     if (left <= 0) return true;
     waiter.Wait(-1, -1, static_cast<int>(std::ceil(left * 1000.0)));
   }

@@ -20,7 +20,6 @@ constexpr unsigned char kBackspace = 8;
 // An input that the chat interrupted gets this long once the chat closes,
 // whatever the configured time-out: the caller has just been told to press
 // Enter.
-constexpr double kResumedInputSeconds = 240;
 
 // The loop sleeps at most this long; the wait itself wakes earlier for a
 // byte, a key or the next minute of the status line.
@@ -34,11 +33,6 @@ constexpr char kChatHeader[] =
     "[Chat now active!  System Operator press ESC to end]";
 constexpr char kChatEnd[] =
     "End CHAT Mode........  Press [ENTER] to continue...";
-
-void EraseOnBothSides(Door& door) {
-  door.screen().Write("\x1d \x1d");
-  SendToCaller(door, "\b \b");
-}
 
 // Shows `text` in `colour` on the local screen and sends it to the caller;
 // a carriage return takes a line feed with it to the caller. The colour is

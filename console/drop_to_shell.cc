@@ -13,7 +13,6 @@ namespace {
 // An input that the stay interrupted gets this long after the return, as
 // after a chat; without it a stay longer than the keyboard time-out would
 // end the call the moment the door reads again.
-constexpr double kResumedInputSeconds = 240;
 
 // The terminal is the shell's while this lives; the console takes it back
 // however the shell's run ends, a shell that cannot start included.

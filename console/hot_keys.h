@@ -22,7 +22,7 @@ void RunHotKeys(Door& door);
 // True when a queued hot key could run now.
 bool HotKeysRunnable(const Door& door);
 
-// The handlers of the time keys, F2 and the ignored keys.
+// The handlers of F2 and the time keys.
 void SendBackToBoard(Door& door);
 void AddMinute(Door& door);
 void TakeMinute(Door& door);

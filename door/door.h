@@ -55,7 +55,7 @@ struct Door {
   // Status lines.
   std::string minutesShown;
   std::array<int, 3> statusCombination{};  // shown while dialling
-  int statusBoxNumber = 0;                 // shown while cracking a box
+  long statusBoxNumber = 0;                // shown while cracking a box
   std::string statusBoxCombination;
   HotKeyState hotKeys;
 

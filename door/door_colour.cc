@@ -4,12 +4,12 @@ namespace tresk {
 
 namespace {
 
-struct ColourSpec {
+struct ColourEntry {
   ColourPair local;
   const char* ansi;
 };
 
-constexpr ColourSpec kColours[kDoorColourCount] = {
+constexpr ColourEntry kColours[kDoorColourCount] = {
     {{9, 0}, "\x1b[1;34;40m"},  {{10, 0}, "\x1b[1;32;40m"},
     {{11, 0}, "\x1b[1;36;40m"}, {{12, 0}, "\x1b[1;31;40m"},
     {{14, 0}, "\x1b[1;33;40m"}, {{15, 0}, "\x1b[1;37;40m"},

@@ -21,8 +21,8 @@ void TimeLimitCheck(Door& door);
 [[noreturn]] void ErrorExit(Door& door, int number);
 // SIGTERM: closes everything, restores the terminal, exits.
 [[noreturn]] void TerminateExit(Door& door);
-// Closes the line (restoring its settings) and raises DTR; then the
-// console is restored. Safe to call more than once.
+// Closes the line (restoring its settings) and raises DTR. Safe to call
+// more than once.
 void CloseEverything(Door& door);
 
 }  // namespace tresk

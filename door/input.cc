@@ -47,11 +47,6 @@ int MillisecondsToNextMinute(Door& door) {
   throw DoorExit{};
 }
 
-void Erase(Door& door) {
-  door.screen().Write("\x1d \x1d");
-  SendToCaller(door, "\b \b");
-}
-
 void SplitTypeAhead(Door& door, std::string& line) {
   size_t semicolon = line.find(';');
   if (semicolon == std::string::npos) return;
@@ -117,7 +112,7 @@ std::string ReadLine(Door& door, std::string_view prompt) {
     if (ch == 8 || ch == 7) {
       if (!line.empty()) {
         line.pop_back();
-        Erase(door);
+        EraseOnBothSides(door);
       }
       continue;
     }

@@ -1,6 +1,7 @@
 #ifndef TRESK_DOOR_INPUT_H_
 #define TRESK_DOOR_INPUT_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,8 @@ std::string ReadLine(Door& door, std::string_view prompt = "");
 std::optional<Key> NextConsoleKey(Door& door);
 
 // Sleeps until a byte or key can arrive or the next check is due (at most
-// `maxMilliseconds`). Flushes output first.
+// `maxMilliseconds`), flushing output first. Returns at once, without
+// sleeping, when a hot key is waiting to run.
 void WaitForInput(Door& door, int maxMilliseconds);
 
 }  // namespace tresk

@@ -29,12 +29,7 @@ constexpr char kUsage[] =
     "                          (default: this terminal, when it is not the line)\n";
 
 bool UsesStdio(const char* setting) {
-  if (setting == nullptr) return false;
-  return std::strcmp(setting, "stdio") == 0 ||
-         std::strcmp(setting, "fd:0") == 0 ||
-         std::strcmp(setting, "fd:1") == 0 ||
-         std::strcmp(setting, "telnet:0") == 0 ||
-         std::strcmp(setting, "telnet:1") == 0;
+  return setting != nullptr && tresk::LineUsesStdio(setting);
 }
 
 }  // namespace

@@ -62,6 +62,11 @@ void SendToCaller(Door& door, std::string_view bytes) {
   if (door.Remote()) door.line->Write(bytes);
 }
 
+void EraseOnBothSides(Door& door) {
+  door.screen().Write("\x1d \x1d");
+  SendToCaller(door, "\b \b");
+}
+
 void PrintLine(Door& door, std::string_view text) {
   door.screen().Write(text);
   door.screen().NewLine();

@@ -49,6 +49,13 @@ void FlushOutput(Door& door);
 // Sends bytes to the caller as they are (remote runs only).
 void SendToCaller(Door& door, std::string_view bytes);
 
+// Takes the character before the cursor back on both screens.
+void EraseOnBothSides(Door& door);
+
+// When a chat or the shell interrupted an input, the caller has this long
+// to finish it after the return, whatever the configured time-out.
+inline constexpr double kResumedInputSeconds = 240;
+
 // DelaySeconds with the output flushed first.
 void Pause(Door& door, int seconds);
 

@@ -3,6 +3,8 @@
 #include <sys/time.h>
 #include <time.h>
 
+#include <cerrno>
+
 #include "common/text.h"
 
 namespace tresk {
@@ -33,7 +35,7 @@ class SystemClock final : public Clock {
     struct timespec ts;
     ts.tv_sec = milliseconds / 1000;
     ts.tv_nsec = (milliseconds % 1000) * 1000000L;
-    while (nanosleep(&ts, &ts) != 0) {
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
   }
 };
@@ -45,7 +47,7 @@ std::unique_ptr<Clock> NewSystemClock() {
 }
 
 int64_t DaysFromCivil(int year, int month, int day) {
-  // Howard Hinnant's days_from_civil.
+  // Days from a date of the proleptic Gregorian calendar, in 400-year eras.
   int64_t y = month <= 2 ? year - 1 : year;
   int64_t era = (y >= 0 ? y : y - 399) / 400;
   int64_t yoe = y - era * 400;

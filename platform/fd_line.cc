@@ -1,5 +1,6 @@
 #include "platform/fd_line.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -47,11 +48,13 @@ class FdLine final : public Line {
         writeSocket_(IsSocket(writeFd_)) {
     if (setup.telnet) telnet_.emplace();
     TakeTerminals(setup.speed);
+    OwnNonBlockingWrites();
   }
 
   ~FdLine() override {
     if (!closed_) Close();
     CloseFds();
+    if (ownWriteFd_ >= 0) close(ownWriteFd_);
   }
 
   void Write(std::string_view bytes) override {
@@ -93,6 +96,10 @@ class FdLine final : public Line {
       if (modemLines_) t.c_cflag &= ~HUPCL;
     });
     closed_ = true;
+    if (ownWriteFd_ >= 0) {
+      close(ownWriteFd_);
+      ownWriteFd_ = -1;
+    }
     if (!modemLines_) CloseFds();  // else RaiseDtr() still needs it
   }
 
@@ -106,6 +113,7 @@ class FdLine final : public Line {
 
  private:
   void TakeTerminals(std::optional<speed_t> speed);
+  void OwnNonBlockingWrites();
   void Fill();
   ssize_t Send(const char* bytes, size_t size);
   bool WaitWritable();
@@ -118,6 +126,7 @@ class FdLine final : public Line {
   bool readSocket_;
   bool writeSocket_;
   std::optional<TelnetFilter> telnet_;
+  int ownWriteFd_ = -1;  // a non-blocking descriptor of our own, or -1
   TerminalMode terminals_;
   bool modemLines_ = false;
   bool lost_ = false;
@@ -147,6 +156,20 @@ void FdLine::TakeTerminals(std::optional<speed_t> speed) {
   // A pseudo-terminal answers ENOTTY: it has no modem lines.
   int bits;
   modemLines_ = readTty && ioctl(readFd_, TIOCMGET, &bits) == 0;
+}
+
+// A blocking write to a caller who stopped reading would hold the door for
+// ever, signals and all. An inherited descriptor shares its flags with the
+// BBS, so rather than change them the door opens the same terminal or pipe
+// again, non-blocking, for its own writes. Sockets need none of this: they
+// are written with MSG_DONTWAIT.
+void FdLine::OwnNonBlockingWrites() {
+  if (writeSocket_ || writeFd_ < 0) return;
+  int flags = fcntl(writeFd_, F_GETFL);
+  if (flags < 0 || (flags & O_NONBLOCK)) return;
+  std::string again = "/proc/self/fd/" + std::to_string(writeFd_);
+  ownWriteFd_ =
+      open(again.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 }
 
 void FdLine::Fill() {
@@ -181,7 +204,7 @@ ssize_t FdLine::Send(const char* bytes, size_t size) {
   if (writeSocket_) {
     return send(writeFd_, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
   }
-  return write(writeFd_, bytes, size);
+  return write(ownWriteFd_ >= 0 ? ownWriteFd_ : writeFd_, bytes, size);
 }
 
 // Sleeps until the peer takes more output. False when it never will: a
@@ -189,7 +212,7 @@ ssize_t FdLine::Send(const char* bytes, size_t size) {
 // for two minutes (a caller whose connection died without a hang-up).
 bool FdLine::WaitWritable() {
   constexpr int kStalledMilliseconds = 120000;
-  struct pollfd p = {writeFd_, POLLOUT, 0};
+  struct pollfd p = {ownWriteFd_ >= 0 ? ownWriteFd_ : writeFd_, POLLOUT, 0};
   int ready = poll(&p, 1, kStalledMilliseconds);
   if (ready == 0) {
     lost_ = true;
@@ -208,11 +231,12 @@ bool FdLine::WaitWritable() {
 void FdLine::Flush() {
   size_t sent = 0;
   while (!lost_ && !closed_ && sent < outbox_.size()) {
+    if (HangupArrived() || TerminateArrived()) break;
     ssize_t n = Send(outbox_.data() + sent, outbox_.size() - sent);
     if (n > 0) {
       sent += n;
     } else if (n < 0 && errno == EINTR) {
-      if (HangupArrived() || TerminateArrived()) break;
+      continue;  // the flags are read at the top of the loop
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       if (!WaitWritable()) break;
     } else {

@@ -53,6 +53,9 @@ class Line {
 std::unique_ptr<Line> OpenLine(const std::string& lineName,
                                const std::string& speed);
 
+// True when the line named so would be standard input or output.
+bool LineUsesStdio(const std::string& lineName);
+
 }  // namespace tresk
 
 #endif  // TRESK_PLATFORM_LINE_H_

@@ -129,6 +129,18 @@ std::unique_ptr<Line> OpenLine(const std::string& lineName,
   return OpenDevice(lineName, SpeedFromText(speed));
 }
 
+bool LineUsesStdio(const std::string& lineName) {
+  if (lineName == "stdio") return true;
+  for (std::string_view kind : {"fd:", "telnet:"}) {
+    if (!StartsWith(lineName, kind)) continue;
+    std::string_view number = std::string_view(lineName).substr(kind.size());
+    if (!AllDigits(number)) return false;
+    int fd = std::atoi(std::string(number).c_str());
+    return fd == STDIN_FILENO || fd == STDOUT_FILENO;
+  }
+  return false;
+}
+
 std::unique_ptr<LineOpener> NewEnvironmentLineOpener() {
   return std::make_unique<EnvironmentLineOpener>();
 }

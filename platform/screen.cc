@@ -10,14 +10,12 @@ void Screen::ClearAll() {
   bottom_ = kRows;
   row_ = 1;
   column_ = 1;
-  ++generation_;
 }
 
 void Screen::ClearWindow() {
   for (int r = top_; r <= bottom_; ++r) cells_[r - 1].fill(Cell{' ', attr_});
   row_ = top_;
   column_ = 1;
-  ++generation_;
 }
 
 void Screen::SetWindow(int top, int bottom) {
@@ -27,7 +25,6 @@ void Screen::SetWindow(int top, int bottom) {
   bottom_ = bottom;
   row_ = top;
   column_ = 1;
-  ++generation_;
 }
 
 void Screen::SetColour(int foreground, int background) {
@@ -38,7 +35,6 @@ void Screen::SetColour(int foreground, int background) {
 void Screen::Locate(int row, int column) {
   row_ = std::clamp(row, 1, kRows);
   column_ = std::clamp(column, 1, kColumns);
-  ++generation_;
 }
 
 void Screen::ScrollWindow() {
@@ -56,7 +52,6 @@ void Screen::NewLine() {
   } else {
     ++row_;
   }
-  ++generation_;
 }
 
 void Screen::Put(unsigned char ch) {
@@ -99,7 +94,6 @@ void Screen::Write(std::string_view bytes) {
         Put(ch);
     }
   }
-  ++generation_;
 }
 
 std::string Screen::RowText(int row) const { return Text(row, 1, kColumns); }

@@ -64,8 +64,6 @@ class Screen {
   // The characters of row `row` from `column` for `length` bytes.
   std::string Text(int row, int column, int length) const;
 
-  // Counts every change so that a renderer knows when to draw.
-  unsigned Generation() const { return generation_; }
 
  private:
   void Put(unsigned char ch);
@@ -78,7 +76,6 @@ class Screen {
   int column_ = 1;
   unsigned char attr_ = 7;
   bool cursorVisible_ = true;
-  unsigned generation_ = 0;
 };
 
 }  // namespace tresk

@@ -38,11 +38,17 @@ class TerminalConsole final : public Console {
       : inFd_(inFd), outFd_(outFd), ownsFd_(ownsFd) {
     terminals_.Save(inFd_);
     terminals_.Save(outFd_);
+    // Drawing goes through a non-blocking descriptor of its own, so that a
+    // terminal that takes nothing (a frozen remote session) cannot hold the
+    // call; the descriptor the shell gets stays blocking.
+    std::string again = "/proc/self/fd/" + std::to_string(outFd_);
+    drawFd_ = open(again.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     TakeTerminal();
   }
 
   ~TerminalConsole() override {
     Restore();
+    if (drawFd_ >= 0) close(drawFd_);
     if (ownsFd_) close(inFd_);
   }
 
@@ -104,6 +110,7 @@ class TerminalConsole final : public Console {
 
   int inFd_;
   int outFd_;
+  int drawFd_ = -1;  // outFd_ opened again, non-blocking; -1 if that failed
   bool ownsFd_;
   TerminalMode terminals_;
   Screen screen_;
@@ -132,17 +139,29 @@ void TerminalConsole::ReadKeys() {
   }
 }
 
+// Writes `bytes` to the terminal. One that takes nothing for half a minute
+// is given up: the door goes on without drawing rather than stop the call.
 void TerminalConsole::Send(const std::string& bytes) {
+  constexpr int64_t kStalledMilliseconds = 30000;
+  int fd = drawFd_ >= 0 ? drawFd_ : outFd_;
   size_t sent = 0;
+  int64_t progress = MonotonicMilliseconds();
   while (!outputGone_ && sent < bytes.size()) {
-    ssize_t n = write(outFd_, bytes.data() + sent, bytes.size() - sent);
+    if (TerminateArrived() || HangupArrived()) return;
+    ssize_t n = write(fd, bytes.data() + sent, bytes.size() - sent);
     if (n > 0) {
       sent += n;
+      progress = MonotonicMilliseconds();
     } else if (n < 0 && errno == EAGAIN) {
-      struct pollfd p = {outFd_, POLLOUT, 0};
-      poll(&p, 1, 1000);
+      int64_t waited = MonotonicMilliseconds() - progress;
+      if (waited >= kStalledMilliseconds) {
+        outputGone_ = true;
+        return;
+      }
+      struct pollfd p = {fd, POLLOUT, 0};
+      poll(&p, 1, static_cast<int>(kStalledMilliseconds - waited));
     } else if (n < 0 && errno == EINTR) {
-      if (TerminateArrived() || HangupArrived()) return;
+      continue;
     } else {
       outputGone_ = true;
     }

@@ -53,9 +53,9 @@ void OpenWakePipe() {
   wakeWrite = fds[1];
 }
 
-// poll() is never restarted, so every signal wakes the wait. A signal
-// that ends the call also breaks a write blocked on a caller who reads no
-// more; a changed window size interrupts nothing.
+// poll() is never restarted, so every signal wakes the wait, and a line's
+// flush, which sleeps in poll() while the caller takes no output, reads the
+// flags and gives up; a changed window size interrupts nothing.
 void Install(int number, bool restart) {
   struct sigaction action {};
   action.sa_handler = OnSignal;

@@ -264,8 +264,13 @@ TEST(BoxJournalTest, ATornJournalIsDroppedAndTheRecordKept) {
   std::string before = dir.Read("BOX.DAT");
   std::string entry =
       JournalEntry(0, CrackedBox(file.readBox(1), "T", "E").ToBytes());
+  // Torn, damaged, or stale: for a record far past the end of the file, or
+  // at an offset that is no record's.
+  std::string record = CrackedBox(file.readBox(1), "T", "E").ToBytes();
   for (std::string torn : {entry.substr(0, 100), entry.substr(0, entry.size() - 1),
-                           std::string(entry).replace(50, 1, "x")}) {
+                           std::string(entry).replace(50, 1, "x"),
+                           JournalEntry(175 * 100000, record),
+                           JournalEntry(-175, record), JournalEntry(10, record)}) {
     dir.Write("BOX.DAT.jnl", torn);
     EXPECT_EQ(file.boxCount(), 1);
     EXPECT_EQ(dir.Read("BOX.DAT"), before);

@@ -75,7 +75,9 @@ TEST_P(ShellBannerTest, CentredOnRowTwoOfAClearedScreen) {
   EXPECT_EQ(lastAttr, 0x1F);
   EXPECT_EQ(row1, std::string(80, ' '));
   EXPECT_EQ(row24, std::string(80, ' '));
-  if (!c.remote) EXPECT_EQ(t.Sent(), "");
+  if (!c.remote) {
+    EXPECT_EQ(t.Sent(), "");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ShellBannerTest,

@@ -1,7 +1,10 @@
 #include "platform/fd_line.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -13,6 +16,7 @@
 #include "platform/dos_error.h"
 #include "platform/line.h"
 #include "platform/platform.h"
+#include "platform/waiter.h"
 #include "tests/support/pty_process.h"
 
 namespace tresk {
@@ -174,6 +178,44 @@ TEST(FdLineTest, SlowCallerGetsEverythingInOrder) {
   caller.join();
   EXPECT_TRUE(received == screen);
   EXPECT_TRUE(line->CarrierUp());
+}
+
+TEST(FdLineTest, SigtermFreesAFlushToACallerWhoStoppedReading) {
+  // An inherited terminal as fd:N, and a caller who never reads: the flush
+  // must not block for ever, and must leave the BBS's descriptor blocking.
+  Pty pty;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::unique_ptr<Waiter> waiter = NewSignalWaiter();
+    std::unique_ptr<Line> line =
+        OpenLine("fd:" + std::to_string(pty.slave()), "19200");
+    line->Write(std::string(1 << 20, 'x'));
+    line->Flush();
+    bool blocking = (fcntl(pty.slave(), F_GETFL) & O_NONBLOCK) == 0;
+    _exit(waiter->TerminateSignalled() && blocking ? 0 : 3);
+  }
+  usleep(300 * 1000);
+  kill(child, SIGTERM);
+  int status = 0;
+  for (int i = 0; i < 500 && waitpid(child, &status, WNOHANG) == 0; ++i) {
+    usleep(10 * 1000);
+  }
+  if (waitpid(child, &status, WNOHANG) == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the flush stayed blocked";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(FdLineTest, TellsWhichLinesAreStandardInputOrOutput) {
+  for (const char* name : {"stdio", "fd:0", "fd:1", "fd:00", "telnet:1"}) {
+    EXPECT_TRUE(LineUsesStdio(name)) << name;
+  }
+  for (const char* name : {"fd:2", "fd:3", "telnet:", "/dev/ttyS0", "STDIO"}) {
+    EXPECT_FALSE(LineUsesStdio(name)) << name;
+  }
 }
 
 TEST(FdLineTest, TelnetLineStripsCommandsAndEscapes255) {

@@ -9,8 +9,8 @@ namespace tresk {
 
 namespace {
 
-// Maintenance notice under the title; our own wording.
-constexpr char kMakerNotice[] =
+// The line under the title.
+constexpr char kSubtitle[] =
     "             Maintenance utility for The Tresk door game";
 
 // A heading underlined with dashes, its entries and an empty line, all two
@@ -33,7 +33,7 @@ void DrawMenu(UtilityScreen& screen) {
   screen.Line();
   screen.SetColour(pc::kBrightWhite);
   screen.Line(std::string(21, ' ') + "The Tresk Sysop Utility - Version 1.0");
-  screen.Line(kMakerNotice);
+  screen.Line(kSubtitle);
   screen.SetColour(pc::kLightCyan);
   screen.Rule();
   screen.Line();

@@ -7,9 +7,9 @@ namespace tresk {
 
 namespace {
 
-// Who keeps the program, and what it is for; our own wording.
-constexpr char kMakerName[] = "  The Tresk door game and its sysop utility";
-constexpr char kMakerAddress[] =
+// What the program is and where it runs.
+constexpr char kAboutName[] = "  The Tresk door game and its sysop utility";
+constexpr char kAboutHome[] =
     "  Built for Linux BBS hosts; source and notes ship with the game.";
 constexpr char kNoticeFirst[] =
     "  Lists, deletes and publishes safety deposit boxes, keeps the";
@@ -26,8 +26,8 @@ void ShowVersion(UtilitySession& session) {
   screen.Rule();
   screen.SetColour(pc::kLightCyan);
   screen.Line();
-  screen.Line(kMakerName);
-  screen.Line(kMakerAddress);
+  screen.Line(kAboutName);
+  screen.Line(kAboutHome);
   screen.Line();
   screen.SetColour(pc::kYellow);
   screen.Rule();
