@@ -3,9 +3,12 @@
 
 // BOX.DAT: a flat run of 175-byte records, box n at (n - 1) * 175. Bytes of
 // an incomplete last record do not count. Several doors and the utility use
-// the file at once: every read-modify-write holds an exclusive lock on it,
-// and a write that fails leaves no partial record. Each operation opens the
-// file and closes it again. Failures throw DosError.
+// the file at once: every read-modify-write holds an exclusive lock on it.
+// Each record write goes through a journal (common/box_journal.h), so one
+// cut short by a kill is finished by the next use of the file; a write that
+// fails is undone (an append cut back, a rewrite put back as far as the
+// system lets it). Each operation opens the file and closes it again.
+// Failures throw DosError.
 
 #include <functional>
 #include <optional>
