@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "common/box_journal.h"
-#include "common/file_exists.h"
+#include "platform/dos_files.h"
 #include "common/text.h"
 #include "platform/dos_error.h"
 
@@ -276,7 +276,7 @@ bool RecordOwnedBy(std::string_view record, std::string_view name) {
 
 }  // namespace
 
-bool BoxFile::exists() const { return FileExists("", path_); }
+bool BoxFile::exists() const { return PathExists(path_); }
 
 long BoxFile::boxCount() const {
   try {

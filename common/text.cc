@@ -80,9 +80,8 @@ double NumericValue(std::string_view text) {
     }
     if (exponentDigits) number += exponent;
   }
-  double value = std::strtod(number.c_str(), nullptr);
-  if (!std::isfinite(value)) return value > 0 ? HUGE_VAL : -HUGE_VAL;
-  return value;
+  // strtod gives +-HUGE_VAL (infinity) for a number too large to hold.
+  return std::strtod(number.c_str(), nullptr);
 }
 
 std::string NumberText(long long value) {

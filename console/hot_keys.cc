@@ -14,6 +14,8 @@ namespace {
 // Keys typed at the console wait here for the door's input; beyond this
 // many the oldest are dropped, so a stuck key cannot fill the memory.
 constexpr size_t kKeyboardBuffer = 256;
+// Hot keys pressed faster than their handlers run beyond this are dropped.
+constexpr size_t kHotKeyQueue = 64;
 
 void RunHandler(Door& door, HotKey key) {
   switch (key) {
@@ -82,7 +84,7 @@ void PollConsoleKeys(Door& door) {
     std::optional<HotKey> hot;
     if (door.hotKeys.armed) hot = MatchHotKey(door, *key);
     if (hot) {
-      if (*hot != HotKey::kIgnore && door.hotKeys.pending.size() < 64) {
+      if (*hot != HotKey::kIgnore && door.hotKeys.pending.size() < kHotKeyQueue) {
         door.hotKeys.pending.push_back(*hot);
       }
       continue;
@@ -124,8 +126,7 @@ void SendBackToBoard(Door& door) {
   screen.NewLine();
   screen.SetColour(7, 0);
   FlushOutput(door);
-  CloseEverything(door);
-  throw DoorExit{};
+  FinishExit(door);
 }
 
 void AddMinute(Door& door) {

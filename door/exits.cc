@@ -21,12 +21,6 @@ void ResetScreen(Door& door) {
   door.screen().ShowCursor(true);
 }
 
-[[noreturn]] void Finish(Door& door) {
-  CloseEverything(door);
-  door.console().Flush();
-  throw DoorExit{};
-}
-
 [[noreturn]] void CarrierLost(Door& door) {
   Screen& screen = door.screen();
   screen.SetWindow(2, 23);
@@ -52,6 +46,12 @@ void CloseEverything(Door& door) {
     door.line->RaiseDtr();
     door.line.reset();
   }
+}
+
+void FinishExit(Door& door) {
+  CloseEverything(door);
+  door.console().Flush();
+  throw DoorExit{};
 }
 
 void CarrierCheck(Door& door) {
@@ -86,7 +86,7 @@ void ReturnToBoard(Door& door) {
 void EndDoor(Door& door) {
   FlushOutput(door);
   ResetScreen(door);
-  Finish(door);
+  FinishExit(door);
 }
 
 void ErrorExit(Door& door, int number) {
@@ -101,13 +101,13 @@ void ErrorExit(Door& door, int number) {
     // The door must still exit; the entry is not retried.
   }
   ResetScreen(door);
-  Finish(door);
+  FinishExit(door);
 }
 
 void TerminateExit(Door& door) {
   FlushOutput(door);
   door.screen().SetColour(7, 0);
-  Finish(door);
+  FinishExit(door);
 }
 
 }  // namespace tresk

@@ -19,6 +19,9 @@ void TimeLimitCheck(Door& door);
 [[noreturn]] void EndDoor(Door& door);
 // The failure exit: a door.err entry with `number`, nothing to the caller.
 [[noreturn]] void ErrorExit(Door& door, int number);
+// The common last step of every exit: closes the line, draws the console
+// once more and unwinds to main.
+[[noreturn]] void FinishExit(Door& door);
 // SIGTERM: closes everything, restores the terminal, exits.
 [[noreturn]] void TerminateExit(Door& door);
 // Closes the line (restoring its settings) and raises DTR. Safe to call

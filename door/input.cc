@@ -43,8 +43,7 @@ int MillisecondsToNextMinute(Door& door) {
     LogExitLine(door, " * Keyboard timeout at....: ");
   }
   door.screen().SetColour(7, 0);
-  FlushOutput(door);
-  throw DoorExit{};
+  FinishExit(door);
 }
 
 void SplitTypeAhead(Door& door, std::string& line) {

@@ -39,15 +39,6 @@ std::vector<std::string_view> SplitParts(std::string_view input) {
   return parts;
 }
 
-tresk::LocalTime Morning() {
-  tresk::LocalTime t;
-  t.year = 1996;
-  t.month = 3;
-  t.day = 14;
-  t.hour = 10;
-  return t;
-}
-
 // DOOR.CFG from `fuzzed` with its path lines put back to the board's own.
 std::string DoorCfg(std::string_view fuzzed) {
   std::vector<std::string> lines;
@@ -96,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string_view> parts = SplitParts(tresk::fuzz::Bytes(data, size));
   scratch.Clear();
   WriteBoard(scratch, parts);
-  tresk::FakePlatform fake(Morning(), scratch.path());
+  tresk::FakePlatform fake(tresk::FakeMorning(), scratch.path());
   if (parts.size() > 1) fake.line->Type(std::string(parts[1]), 0);
   int status = -1;
   try {

@@ -18,15 +18,6 @@ using tresk::fuzz::Check;
 
 constexpr int kLinesRead = 6;
 
-tresk::LocalTime Morning() {
-  tresk::LocalTime t;
-  t.year = 1996;
-  t.month = 3;
-  t.day = 14;
-  t.hour = 10;
-  return t;
-}
-
 void StartCall(tresk::FakePlatform& fake, tresk::Door& door) {
   door.config.boardName = "Fuzz Board";
   door.config.lockedSpeed = "NO";
@@ -61,7 +52,7 @@ void CheckLine(const std::string& line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto& scratch = tresk::fuzz::Scratch();
-  tresk::FakePlatform fake(Morning(), scratch.path());
+  tresk::FakePlatform fake(tresk::FakeMorning(), scratch.path());
   tresk::Door door(fake.platform);
   StartCall(fake, door);
   fake.line->Type(std::string(tresk::fuzz::Bytes(data, size)), 0);

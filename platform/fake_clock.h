@@ -13,6 +13,16 @@ namespace tresk {
 // that the door's own handlers let it through to the test.
 struct FakeClockRanAway {};
 
+// Where fakes of whole calls start: 14 March 1996, 10:00:00.00.
+inline LocalTime FakeMorning() {
+  LocalTime t;
+  t.year = 1996;
+  t.month = 3;
+  t.day = 14;
+  t.hour = 10;
+  return t;
+}
+
 class FakeClock final : public Clock {
  public:
   // Starts at `start`; the time may run at most `limitHours` ahead before

@@ -71,14 +71,7 @@ std::string DoorSysText(const DropFile& d, int lines) {
   return out;
 }
 
-LocalTime MorningOfTest() {
-  LocalTime t;
-  t.year = 1996;
-  t.month = 3;
-  t.day = 14;
-  t.hour = 10;
-  return t;
-}
+LocalTime MorningOfTest() { return FakeMorning(); }
 
 TestCall::TestCall() : fake(MorningOfTest(), "") {
   fake.platform.workDir = dir.path();
