@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "boxes/box_list.h"
-#include "common/box_file.h"
-#include "common/text.h"
 #include "door/door.h"
 #include "door/door_colour.h"
 #include "door/output.h"
-#include "platform/fake_platform.h"
+#include "formats/box_file.h"
+#include "formats/text.h"
+#include "tests/support/fake_platform.h"
 
 namespace tresk {
 namespace {

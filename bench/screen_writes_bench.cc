@@ -12,7 +12,8 @@
 #include <string>
 
 #include "door/startup.h"
-#include "platform/fake_platform.h"
+#include "game/game_start.h"
+#include "tests/support/fake_platform.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
     fake.line->Type(std::string(answer) + "\r", at);
     at += 1000;
   }
-  tresk::RunDoor(fake.platform, {});
+  tresk::RunDoor(fake.platform, {}, tresk::GameStart);
 
   // Each screen starts with a form feed; count the flushes that carried any
   // of its bytes.

@@ -1,8 +1,8 @@
 #include "boxes/box_banner.h"
 
-#include "common/text.h"
 #include "door/colour_names.h"
 #include "door/output.h"
+#include "formats/text.h"
 #include "platform/cp437.h"
 
 namespace tresk {

@@ -7,11 +7,11 @@
 #include "boxes/box_list.h"
 #include "boxes/box_refusals.h"
 #include "boxes/crack_endings.h"
-#include "common/box_file.h"
-#include "common/text.h"
 #include "door/colour_names.h"
 #include "door/input.h"
 #include "door/output.h"
+#include "formats/box_file.h"
+#include "formats/text.h"
 
 namespace tresk {
 
@@ -33,8 +33,8 @@ void ShowInvalidBoxNumber(Door& door) {
 
 }  // namespace
 
-BoxSectionNext ChooseBoxToCrack(Game& game) {
-  Door& door = game.door;
+BoxSectionNext ChooseBoxToCrack(BoxCall& call) {
+  Door& door = call.door;
   NewScreen(door, StatusLine::kMain);
   PrintLine(door);
   BoxFile file(door.Path("BOX.DAT"));
@@ -42,8 +42,8 @@ BoxSectionNext ChooseBoxToCrack(Game& game) {
     ShowNoBoxesScreen(door);
     return BoxSectionNext::kBoxMenu;
   }
-  if (game.boxes.limitReached) {
-    AttemptLimitReached(game);
+  if (call.limitReached) {
+    AttemptLimitReached(call);
     return BoxSectionNext::kMainMenu;
   }
   PrintEmptyLines(door, 2);
@@ -69,7 +69,7 @@ BoxSectionNext ChooseBoxToCrack(Game& game) {
     ShowBoxOpenedScreen(door);
     return BoxSectionNext::kBoxMenu;
   }
-  return CrackBoxScreen(game, number, box);
+  return CrackBoxScreen(call, number, box);
 }
 
 }  // namespace tresk

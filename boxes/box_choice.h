@@ -1,8 +1,8 @@
 #ifndef TRESK_BOXES_BOX_CHOICE_H_
 #define TRESK_BOXES_BOX_CHOICE_H_
 
+#include "boxes/box_call_state.h"
 #include "boxes/crack_box.h"
-#include "game/game.h"
 
 namespace tresk {
 
@@ -10,7 +10,7 @@ namespace tresk {
 // another caller to the crack screen. A missing file, an out-of-range
 // number, the caller's own box and an opened box each end at the box menu;
 // once the attempt limit has been reached, the limit path runs instead.
-BoxSectionNext ChooseBoxToCrack(Game& game);
+BoxSectionNext ChooseBoxToCrack(BoxCall& call);
 
 }  // namespace tresk
 

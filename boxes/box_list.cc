@@ -1,10 +1,10 @@
 #include "boxes/box_list.h"
 
 #include "boxes/box_banner.h"
-#include "common/box_file.h"
-#include "common/text.h"
 #include "door/colour_names.h"
 #include "door/output.h"
+#include "formats/box_file.h"
+#include "formats/text.h"
 
 namespace tresk {
 

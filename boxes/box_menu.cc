@@ -1,4 +1,4 @@
-#include "game/game.h"
+#include "boxes/box_section.h"
 
 #include <string>
 
@@ -6,10 +6,10 @@
 #include "boxes/box_choice.h"
 #include "boxes/box_list.h"
 #include "boxes/rent_box.h"
-#include "common/text.h"
 #include "door/colour_names.h"
 #include "door/input.h"
 #include "door/output.h"
+#include "formats/text.h"
 
 namespace tresk {
 
@@ -49,18 +49,18 @@ std::string ShowBoxMenu(Door& door) {
 
 }  // namespace
 
-void BoxSection(Game& game) {
+void BoxSection(BoxCall& call) {
   // Every screen of the section comes back to this loop, so a caller may
   // pass through it any number of times without the stack growing.
   for (;;) {
-    std::string answer = ShowBoxMenu(game.door);
+    std::string answer = ShowBoxMenu(call.door);
     if (answer == "Q") return;
     if (answer == "S") {
-      ShowBoxList(game.door);
+      ShowBoxList(call.door);
     } else if (answer == "O") {
-      RentBox(game.door);
+      RentBox(call.door);
     } else if (answer == "C") {
-      if (ChooseBoxToCrack(game) == BoxSectionNext::kMainMenu) return;
+      if (ChooseBoxToCrack(call) == BoxSectionNext::kMainMenu) return;
     }
   }
 }

@@ -4,9 +4,9 @@
 // The box section's news entries: a crack, and a failure (a quit after a
 // miss, or the attempt limit).
 
-#include "common/box_record.h"
 #include "door/door.h"
-#include "game/news_entry.h"
+#include "formats/box_record.h"
+#include "formats/news_entry.h"
 
 namespace tresk {
 

@@ -5,27 +5,27 @@
 #include "boxes/box_banner.h"
 #include "boxes/crack_endings.h"
 #include "boxes/digit_entry.h"
-#include "common/text.h"
 #include "door/colour_names.h"
 #include "door/input.h"
 #include "door/output.h"
+#include "formats/text.h"
 
 namespace tresk {
 
 namespace {
 
 // Counts the attempt; false when it is one more than the call allows.
-bool BeginAttempt(Game& game, long number, const BoxRecord& box) {
-  Door& door = game.door;
+bool BeginAttempt(BoxCall& call, long number, const BoxRecord& box) {
+  Door& door = call.door;
   door.statusBoxNumber = static_cast<int>(number);
   door.statusBoxCombination = box.combination;
   NewScreen(door, StatusLine::kBox);
-  ++game.boxes.attemptsUsed;
-  return game.boxes.attemptsUsed <= game.state.boxAttemptLimit;
+  ++call.attemptsUsed;
+  return call.attemptsUsed <= call.attemptLimit;
 }
 
-void ShowBoxToCrack(Game& game, long number, const BoxRecord& box) {
-  Door& door = game.door;
+void ShowBoxToCrack(BoxCall& call, long number, const BoxRecord& box) {
+  Door& door = call.door;
   PrintLine(door);
   PrintBoxRule(door);
   PrintLine(door);
@@ -35,22 +35,22 @@ void ShowBoxToCrack(Game& game, long number, const BoxRecord& box) {
   PrintPieces(door, {{kCyan, "Box Contains: "}, {kWhite, box.contents}});
   PrintLine(door);
   PrintPieces(door, {{kCyan, "Max Attempts: "},
-                     {kCyan, NumberText(game.state.boxAttemptLimit)}});
+                     {kCyan, NumberText(call.attemptLimit)}});
   PrintLine(door);
   PrintPieces(door,
               {{kYellow, "Attempt.....: "},
-               {kWhite, "[" + std::to_string(game.boxes.attemptsUsed) + "]  "},
+               {kWhite, "[" + std::to_string(call.attemptsUsed) + "]  "},
                {kYellow, "Your Last Number was: "},
-               {kWhite, NumberText(game.boxes.lastNumber)}});
+               {kWhite, NumberText(call.lastNumber)}});
   PrintLine(door);
   PrintBoxRule(door);
   PrintEmptyLines(door, 2);
 }
 
 // Reads the four digits of a guess and records its value as lastNumber.
-void ReadGuess(Game& game) {
-  Door& door = game.door;
-  game.boxes.lastNumber = 0;
+void ReadGuess(BoxCall& call) {
+  Door& door = call.door;
+  call.lastNumber = 0;
   PrintColouredLine(door, kWhite, "Enter Combination Number 4 Digets.");
   PrintLine(door);
   std::string digits;
@@ -65,7 +65,7 @@ void ReadGuess(Game& game) {
   }
   PrintBoxRule(door);
   PrintLine(door);
-  game.boxes.lastNumber = std::stoll(digits);
+  call.lastNumber = std::stoll(digits);
 }
 
 constexpr Piece kPlayAgainChoices[] = {
@@ -80,8 +80,8 @@ constexpr Piece kPlayAgainChoices[] = {
 };
 
 // "Not this time....": true when the caller plays again, false to quit.
-bool PlayAgain(Game& game) {
-  Door& door = game.door;
+bool PlayAgain(BoxCall& call) {
+  Door& door = call.door;
   PrintLine(door);
   PrintColouredLine(door, kYellow,
                     "                                 Not this time....");
@@ -100,23 +100,23 @@ bool PlayAgain(Game& game) {
 
 }  // namespace
 
-BoxSectionNext CrackBoxScreen(Game& game, long number, const BoxRecord& box) {
+BoxSectionNext CrackBoxScreen(BoxCall& call, long number, const BoxRecord& box) {
   // The limit path reports on the box last attempted.
-  game.boxes.lastBoxNumber = number;
-  game.boxes.lastBox = box;
+  call.lastBoxNumber = number;
+  call.lastBox = box;
   for (;;) {
-    if (!BeginAttempt(game, number, box)) {
-      AttemptLimitReached(game);
+    if (!BeginAttempt(call, number, box)) {
+      AttemptLimitReached(call);
       return BoxSectionNext::kMainMenu;
     }
-    ShowBoxToCrack(game, number, box);
-    ReadGuess(game);
-    if (game.boxes.lastNumber == NumericValue(box.combination)) {
-      CrackSucceeded(game, number, box);
+    ShowBoxToCrack(call, number, box);
+    ReadGuess(call);
+    if (call.lastNumber == NumericValue(box.combination)) {
+      CrackSucceeded(call, number, box);
       return BoxSectionNext::kBoxMenu;
     }
-    if (!PlayAgain(game)) {
-      CrackAbandoned(game, number, box);
+    if (!PlayAgain(call)) {
+      CrackAbandoned(call, number, box);
       return BoxSectionNext::kBoxMenu;
     }
   }

@@ -3,8 +3,8 @@
 
 // The attempts at another caller's box, and how they end.
 
-#include "common/box_record.h"
-#include "game/game.h"
+#include "boxes/box_call_state.h"
+#include "formats/box_record.h"
 
 namespace tresk {
 
@@ -15,7 +15,7 @@ enum class BoxSectionNext { kBoxMenu, kMainMenu };
 // again after each "play again", until the caller cracks it (box menu),
 // quits (box menu, a failure entry pending) or runs out of attempts (the
 // limit path, then the main menu).
-BoxSectionNext CrackBoxScreen(Game& game, long number, const BoxRecord& box);
+BoxSectionNext CrackBoxScreen(BoxCall& call, long number, const BoxRecord& box);
 
 }  // namespace tresk
 

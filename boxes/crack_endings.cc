@@ -3,18 +3,19 @@
 #include "boxes/box_banner.h"
 #include "boxes/box_news.h"
 #include "boxes/box_refusals.h"
-#include "common/box_file.h"
 #include "door/colour_names.h"
+#include "door/news.h"
 #include "door/output.h"
+#include "formats/box_file.h"
 
 namespace tresk {
 
 namespace {
 
-void Publish(Game& game, const NewsEntry& entry) {
-  game.boxes.boxEntry = entry;
-  AppendNewsEntry(game.door, entry);
-  game.boxes.boxNewsPending = false;
+void Publish(BoxCall& call, const NewsEntry& entry) {
+  call.boxEntry = entry;
+  AppendNewsEntry(call.door, entry);
+  call.boxNewsPending = false;
 }
 
 // The box as it was before the crack.
@@ -37,8 +38,8 @@ void ShowOpenedBox(Door& door, long number, const BoxRecord& box) {
 
 }  // namespace
 
-void CrackSucceeded(Game& game, long number, const BoxRecord& box) {
-  Door& door = game.door;
+void CrackSucceeded(BoxCall& call, long number, const BoxRecord& box) {
+  Door& door = call.door;
   // The record is read again under the file's lock: another node may have
   // cracked it, or the sysop deleted it, since the caller chose it.
   bool cracked = BoxFile(door.Path("BOX.DAT"))
@@ -52,21 +53,21 @@ void CrackSucceeded(Game& game, long number, const BoxRecord& box) {
   }
   // The news goes out with the record, before the screen, so that a call
   // lost while the screen is sent leaves no crack unreported.
-  Publish(game, BoxCrackedEntry(door, number));
+  Publish(call, BoxCrackedEntry(door, number));
   ShowOpenedBox(door, number, box);
   PressEnterPause(door);
 }
 
-void CrackAbandoned(Game& game, long number, const BoxRecord& box) {
-  game.boxes.boxNewsPending = true;
-  game.boxes.boxEntry = BoxFailedEntry(game.door, number, box);
+void CrackAbandoned(BoxCall& call, long number, const BoxRecord& box) {
+  call.boxNewsPending = true;
+  call.boxEntry = BoxFailedEntry(call.door, number, box);
 }
 
-void AttemptLimitReached(Game& game) {
-  Door& door = game.door;
-  if (game.boxes.lastBoxNumber > 0) {
-    Publish(game,
-            BoxFailedEntry(door, game.boxes.lastBoxNumber, game.boxes.lastBox));
+void AttemptLimitReached(BoxCall& call) {
+  Door& door = call.door;
+  if (call.lastBoxNumber > 0) {
+    Publish(call,
+            BoxFailedEntry(door, call.lastBoxNumber, call.lastBox));
   }
   NewScreen(door, StatusLine::kMain);
   PrintLine(door);
@@ -75,7 +76,7 @@ void AttemptLimitReached(Game& game) {
   PrintEmptyLines(door, 2);
   PrintBoxAlert(door, 17, "You have reached the limit of attempts....");
   PrintEmptyLines(door, 3);
-  game.boxes.limitReached = true;
+  call.limitReached = true;
   PressEnterPause(door);
 }
 

@@ -4,24 +4,24 @@
 // The ends of the attempts at a box: a right guess, a quit after a miss,
 // and the attempt limit.
 
-#include "common/box_record.h"
-#include "game/game.h"
+#include "boxes/box_call_state.h"
+#include "formats/box_record.h"
 
 namespace tresk {
 
 // Opens box `number` (chosen as `box`) in BOX.DAT for the caller, appends
 // the news of it and shows the opened box. When another node opened it
 // first, shows only that it has been opened and writes nothing.
-void CrackSucceeded(Game& game, long number, const BoxRecord& box);
+void CrackSucceeded(BoxCall& call, long number, const BoxRecord& box);
 
 // Leaves a failure entry for box `number` pending until the caller leaves
 // the game.
-void CrackAbandoned(Game& game, long number, const BoxRecord& box);
+void CrackAbandoned(BoxCall& call, long number, const BoxRecord& box);
 
 // Appends a failure entry for the box last attempted (none when no box has
 // been), shows "You have reached the limit of attempts...." and turns on
 // limitReached. The caller then goes to the main menu.
-void AttemptLimitReached(Game& game);
+void AttemptLimitReached(BoxCall& call);
 
 }  // namespace tresk
 

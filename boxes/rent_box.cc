@@ -4,10 +4,10 @@
 
 #include "boxes/box_banner.h"
 #include "boxes/digit_entry.h"
-#include "common/box_file.h"
 #include "door/colour_names.h"
 #include "door/input.h"
 #include "door/output.h"
+#include "formats/box_file.h"
 
 namespace tresk {
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "door/caller_session.h"
+#include "door/door_clock.h"
 #include "door/door_colour.h"
 #include "door/door_config.h"
 #include "platform/platform.h"

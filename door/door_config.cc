@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/text.h"
+#include "formats/text.h"
 #include "platform/dos_files.h"
 
 namespace tresk {

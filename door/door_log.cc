@@ -1,6 +1,6 @@
 #include "door/door_log.h"
 
-#include "common/text.h"
+#include "formats/text.h"
 #include "platform/dos_files.h"
 
 namespace tresk {

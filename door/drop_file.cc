@@ -1,5 +1,5 @@
-#include "common/text.h"
 #include "door/caller_session.h"
+#include "formats/text.h"
 #include "platform/dos_files.h"
 
 namespace tresk {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "common/text.h"
-#include "console/hot_keys.h"
-#include "console/status_lines.h"
 #include "door/door_log.h"
+#include "door/hot_keys.h"
 #include "door/output.h"
+#include "door/status_lines.h"
+#include "formats/text.h"
 #include "platform/dos_error.h"
 #include "platform/dos_files.h"
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/text.h"
-#include "console/hot_keys.h"
 #include "door/door_log.h"
 #include "door/exits.h"
+#include "door/hot_keys.h"
 #include "door/output.h"
+#include "formats/text.h"
 
 namespace tresk {
 

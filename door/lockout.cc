@@ -1,9 +1,9 @@
 #include "door/lockout.h"
 
-#include "common/text.h"
 #include "door/door_log.h"
 #include "door/exits.h"
 #include "door/output.h"
+#include "formats/text.h"
 #include "platform/dos_files.h"
 
 namespace tresk {

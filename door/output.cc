@@ -1,10 +1,10 @@
 #include "door/output.h"
 
-#include "common/delay.h"
-#include "common/text.h"
-#include "console/status_lines.h"
+#include "door/delay.h"
 #include "door/exits.h"
 #include "door/input.h"
+#include "door/status_lines.h"
+#include "formats/text.h"
 
 namespace tresk {
 

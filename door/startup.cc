@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <new>
 
-#include "common/file_exists.h"
-#include "common/text.h"
 #include "door/door.h"
 #include "door/exits.h"
 #include "door/lockout.h"
 #include "door/output.h"
-#include "game/game_start.h"
+#include "formats/text.h"
 #include "platform/dos_error.h"
+#include "platform/file_exists.h"
 
 namespace tresk {
 
@@ -59,7 +58,8 @@ void LocalTestSetUp(CallerSession& session) {
   session.shownSpeed = "0";
 }
 
-[[noreturn]] void StartUp(Door& door, const std::vector<std::string>& args) {
+[[noreturn]] void StartUp(Door& door, const std::vector<std::string>& args,
+                          CallEntry entry) {
   Screen& screen = door.screen();
   screen.ClearAll();
   CallerSession& session = door.session;
@@ -99,16 +99,18 @@ void LocalTestSetUp(CallerSession& session) {
   session.sessionEnd = session.sessionStart +
                        BoundedMinutes(session.minutesLeftText) * 60 - 240;
   LockOutCheck(door);
-  GameStart(door);
+  entry(door);
+  throw DoorExit{};  // an entry that returns ends the call as an exit would
 }
 
 }  // namespace
 
-int RunDoor(Platform& platform, const std::vector<std::string>& args) {
+int RunDoor(Platform& platform, const std::vector<std::string>& args,
+            CallEntry entry) {
   Door door(platform);
   try {
     try {
-      StartUp(door, args);
+      StartUp(door, args, entry);
     } catch (const DosError& error) {
       ErrorExit(door, error.number);
     } catch (const std::bad_alloc&) {

@@ -4,15 +4,21 @@
 #include <string>
 #include <vector>
 
-#include "common/text.h"  // CommandTail, how start-up reads the arguments
+#include "door/door.h"
+#include "formats/text.h"  // CommandTail, how start-up reads the arguments
 #include "platform/platform.h"
 
 namespace tresk {
 
+// What the door enters once start-up is done and the caller may play: the
+// game. It never returns; every way out is an exit.
+using CallEntry = void (*)(Door& door);
+
 // Runs one call of the door from start-up to its exit, on `platform`, with
-// the command-line arguments after the program name. Returns the exit
-// status, always 0.
-int RunDoor(Platform& platform, const std::vector<std::string>& args);
+// the command-line arguments after the program name, entering `entry`.
+// Returns the exit status, always 0.
+int RunDoor(Platform& platform, const std::vector<std::string>& args,
+            CallEntry entry);
 
 }  // namespace tresk
 

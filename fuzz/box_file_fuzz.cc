@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "common/box_file.h"
-#include "common/box_record.h"
-#include "common/text.h"
+#include "formats/box_file.h"
+#include "formats/box_record.h"
+#include "formats/text.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/dos_error.h"
 

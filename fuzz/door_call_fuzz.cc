@@ -19,7 +19,8 @@
 
 #include "door/startup.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/fake_platform.h"
+#include "game/game_start.h"
+#include "tests/support/fake_platform.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (parts.size() > 1) fake.line->Type(std::string(parts[1]), 0);
   int status = -1;
   try {
-    status = tresk::RunDoor(fake.platform, {});
+    status = tresk::RunDoor(fake.platform, {}, tresk::GameStart);
   } catch (const std::runtime_error& error) {
     // The fake clock gives up when a call would never end.
     std::fprintf(stderr, "%s\n", error.what());

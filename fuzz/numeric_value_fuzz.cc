@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/text.h"
+#include "formats/text.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

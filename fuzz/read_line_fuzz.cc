@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string>
 
-#include "common/text.h"
 #include "door/door.h"
 #include "door/input.h"
+#include "formats/text.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/fake_platform.h"
+#include "tests/support/fake_platform.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "game/tresk_state_files.h"
 #include "platform/dos_error.h"
 #include "platform/dos_files.h"
-#include "platform/fake_platform.h"
+#include "tests/support/fake_platform.h"
 
 namespace {
 

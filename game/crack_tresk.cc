@@ -3,10 +3,10 @@
 #include <array>
 #include <string>
 
-#include "common/text.h"
 #include "door/colour_names.h"
 #include "door/input.h"
 #include "door/output.h"
+#include "formats/text.h"
 #include "game/tresk_outcomes.h"
 #include "platform/cp437.h"
 

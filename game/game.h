@@ -13,12 +13,12 @@
 namespace tresk {
 
 struct Game {
-  explicit Game(Door& d) : door(d) {}
+  explicit Game(Door& d) : door(d), boxes(d) {}
 
   Door& door;
   TreskState state;
   TreskPlay play;
-  BoxCallState boxes;
+  BoxCall boxes;
   // The scrambler's numbers. Seeded once a run from the system's entropy,
   // so that two calls in the same second still draw different numbers.
   std::mt19937 random{std::random_device{}()};
@@ -30,12 +30,6 @@ struct Game {
 // The end of a call by the menu's quit entry or the alarm: the last player,
 // the pending news entries, the log's exit line and the goodbye.
 [[noreturn]] void LeaveGame(Game& game);
-
-// Appends `entry` to both news files (nothing in a local test run).
-void AppendNewsEntry(Door& door, const NewsEntry& entry);
-
-// The box section, entered by the main menu's S; returns to the main menu.
-void BoxSection(Game& game);
 
 }  // namespace tresk
 

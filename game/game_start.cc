@@ -15,6 +15,7 @@ void GameStart(Door& door) {
   door.screen().SetColour(15, 0);
   if (LoadTreskStatus(door)) ShowAlreadyOpen(door);
   LoadTreskState(door, game.random, game.state);
+  game.boxes.attemptLimit = game.state.boxAttemptLimit;
   LogEntry(door);
   MainMenu(game);
 }

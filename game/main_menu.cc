@@ -2,12 +2,14 @@
 
 #include <string>
 
-#include "common/text.h"
+#include "boxes/box_section.h"
 #include "door/colour_names.h"
 #include "door/door_log.h"
 #include "door/exits.h"
 #include "door/input.h"
+#include "door/news.h"
 #include "door/output.h"
+#include "formats/text.h"
 #include "game/crack_tresk.h"
 #include "game/door_picture.h"
 #include "game/game.h"
@@ -99,7 +101,7 @@ void MainMenu(Game& game) {
     } else if (answer == "V") {
       ShowVersion(door);
     } else if (answer == "S") {
-      BoxSection(game);
+      BoxSection(game.boxes);
     } else if (answer == "B") {
       ShowBulletin(door);
     } else if (answer == "Q") {

@@ -2,11 +2,12 @@
 
 #include <string>
 
-#include "common/text.h"
 #include "door/colour_names.h"
 #include "door/door_log.h"
 #include "door/exits.h"
+#include "door/news.h"
 #include "door/output.h"
+#include "formats/text.h"
 #include "game/door_picture.h"
 #include "game/tresk_state_files.h"
 #include "platform/cp437.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "game/news_entry.h"
+#include "formats/news_entry.h"
 
 namespace tresk {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "common/text.h"
+#include "formats/text.h"
 #include "platform/dos_error.h"
 
 namespace tresk {

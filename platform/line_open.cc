@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "common/text.h"
 #include "platform/dos_error.h"
 #include "platform/fd_line.h"
 #include "platform/line.h"
@@ -45,9 +44,11 @@ bool AllDigits(std::string_view text) {
 // A speed text such as "19200" (blanks around it allowed) as a terminal
 // speed; anything else is no speed a port can run at.
 speed_t SpeedFromText(const std::string& text) {
-  std::string digits = Trim(text);
+  std::string_view digits = text;
+  while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
+  while (!digits.empty() && digits.back() == ' ') digits.remove_suffix(1);
   if (AllDigits(digits)) {
-    long bits = std::atol(digits.c_str());
+    long bits = std::atol(std::string(digits).c_str());
     for (const Speed& s : kSpeeds) {
       if (s.bits == bits) return s.code;
     }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/text.h"
+#include "formats/text.h"
 #include "tests/support/box_fixture.h"
 
 namespace tresk::testing {
@@ -15,7 +15,7 @@ const char kAsk[] =
 const char kInvalid[] = ">>>> Invalid Box Number <<<<";
 const char kPause[] = "Press [ENTER] to continue...";
 
-void WriteThreeBoxes(BoxCall& call) {
+void WriteThreeBoxes(BoxTestCall& call) {
   call.WriteBoxes({ClosedBox("Alice", "1111"), ClosedBox("Bob", "0042"),
                    ClosedBox("Carol", "9876")});
 }
@@ -35,16 +35,16 @@ TEST(BoxChoiceTest, BoxNumberAnswers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
-    BoxCall call;
+    BoxTestCall call;
     WriteThreeBoxes(call);
     call.Type(std::string(c.answer) + "\r\r");
     BoxSectionNext next = BoxSectionNext::kMainMenu;
-    bool ended = call.Run([&next](Game& g) { next = ChooseBoxToCrack(g); });
+    bool ended = call.Run([&next](BoxCall& g) { next = ChooseBoxToCrack(g); });
     bool cracking = c.outcome == kCrackBox3;
     // The crack screen waits for digits until the keyboard time-out.
     EXPECT_EQ(ended, cracking);
     EXPECT_EQ(call.SentCount("Box Number..: [ 3]"), cracking ? 1 : 0);
-    EXPECT_EQ(call.game.boxes.attemptsUsed, cracking ? 1 : 0);
+    EXPECT_EQ(call.boxes.attemptsUsed, cracking ? 1 : 0);
     if (cracking) continue;
     EXPECT_EQ(next, BoxSectionNext::kBoxMenu);
     std::string afterAsk = std::string(kAsk) + c.answer + "\r\n";
@@ -57,10 +57,10 @@ TEST(BoxChoiceTest, BoxNumberAnswers) {
 }
 
 TEST(BoxChoiceTest, ScreenUpToThePrompt) {
-  BoxCall call;
+  BoxTestCall call;
   WriteThreeBoxes(call);
   call.Type("\r");
-  call.Run([](Game& g) { ChooseBoxToCrack(g); });
+  call.Run([](BoxCall& g) { ChooseBoxToCrack(g); });
   EXPECT_EQ(call.Sent(),
             "\f\r\n\r\n\r\n\r\n" + PlainBanner() + "\r\n" + kAsk + "\r\n");
 }
@@ -70,32 +70,32 @@ TEST(BoxChoiceTest, OwnBoxIsRefusedBeforeTheOpenedTest) {
   opened.opened = 'Y';
   for (const BoxRecord& mine :
        {ClosedBox("  jOHN smith ", "1234"), opened}) {
-    BoxCall call;
+    BoxTestCall call;
     call.WriteBoxes({mine});
     call.Type("1\r\r");
-    call.Run([](Game& g) { ChooseBoxToCrack(g); });
+    call.Run([](BoxCall& g) { ChooseBoxToCrack(g); });
     std::string refusal = "\f\r\n\r\n\r\n\r\n" + PlainBanner() +
                           "\r\n\r\n\r\n" + std::string(16, ' ') +
                           "You can't crack your own Safety Deposit Box!" +
                           "\r\n\r\n\r\n\r\n\r\n" + kPause + "\r\n";
     EXPECT_TRUE(call.Sent().ends_with(refusal)) << call.Sent();
-    EXPECT_EQ(call.game.boxes.attemptsUsed, 0);
+    EXPECT_EQ(call.boxes.attemptsUsed, 0);
   }
 }
 
 TEST(BoxChoiceTest, DeletedBoxShowsTheOpenedScreen) {
-  BoxCall call;
+  BoxTestCall call;
   call.WriteBoxes({ClosedBox("Alice", "1111"), DeletedBox()});
   call.Type("2\r\r");
   BoxSectionNext next = BoxSectionNext::kMainMenu;
-  call.Run([&next](Game& g) { next = ChooseBoxToCrack(g); });
+  call.Run([&next](BoxCall& g) { next = ChooseBoxToCrack(g); });
   std::string opened = "\f\r\n\r\n\r\n" + PlainBanner() + "\r\n" +
                        std::string(26, ' ') +
                        ">> BOX HAS BEEN OPENED ! <<\r\n\r\n\r\n" + kPause +
                        "\r\n";
   EXPECT_TRUE(call.Sent().ends_with(opened)) << call.Sent();
   EXPECT_EQ(next, BoxSectionNext::kBoxMenu);
-  EXPECT_EQ(call.game.boxes.attemptsUsed, 0);
+  EXPECT_EQ(call.boxes.attemptsUsed, 0);
 }
 
 }  // namespace

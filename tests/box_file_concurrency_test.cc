@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "common/box_file.h"
-#include "common/text.h"
+#include "formats/box_file.h"
+#include "formats/text.h"
 #include "gtest/gtest.h"
 #include "tests/support/test_board.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "common/box_file.h"
-#include "common/box_journal.h"
-#include "common/box_record.h"
+#include "formats/box_file.h"
+#include "formats/box_journal.h"
+#include "formats/box_record.h"
 #include "gtest/gtest.h"
 #include "platform/dos_error.h"
 #include "tests/support/test_board.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "boxes/box_choice.h"
-#include "common/text.h"
+#include "formats/text.h"
 #include "tests/support/box_fixture.h"
 
 namespace tresk::testing {
@@ -34,12 +34,12 @@ std::vector<BoxRecord> SomeBoxes(int count) {
 }
 
 TEST(BoxListTest, ListsEachBoxAtFullWidthAndMarksOpenedOnes) {
-  BoxCall call;
+  BoxTestCall call;
   BoxRecord closed = ClosedBox("Alice", "1111", "  a pearl  ");
   BoxRecord deleted = DeletedBox();
   call.WriteBoxes({closed, deleted});
   call.Type("\r");
-  call.Run([](Game& g) { ShowBoxList(g.door); });
+  call.Run([](BoxCall& g) { ShowBoxList(g.door); });
   EXPECT_EQ(call.Sent(), "\f\r\n" + ListedBox(" 1", closed, false) +
                              ListedBox(" 2", deleted, true) + kPause +
                              "\r\n");
@@ -59,10 +59,10 @@ TEST(BoxListTest, PagesOfFourBoxes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.boxes);
-    BoxCall call;
+    BoxTestCall call;
     call.WriteBoxes(SomeBoxes(c.boxes));
     call.Type(c.answers);
-    EXPECT_FALSE(call.Run([](Game& g) { ShowBoxList(g.door); }));
+    EXPECT_FALSE(call.Run([](BoxCall& g) { ShowBoxList(g.door); }));
     EXPECT_EQ(call.SentCount(kMore), c.morePrompts);
     EXPECT_EQ(call.SentCount(kPause), 1);
     EXPECT_EQ(call.SentCount("Box Number..: ["), c.boxes);
@@ -74,10 +74,10 @@ TEST(BoxListTest, PagesOfFourBoxes) {
 }
 
 TEST(BoxListTest, EmptyFileListsNothingAndHasNoValidNumber) {
-  BoxCall call;
+  BoxTestCall call;
   call.started.dir.Write("BOX.DAT", std::string(174, 'x'));
   call.Type("\r1\r\r");
-  call.Run([](Game& g) {
+  call.Run([](BoxCall& g) {
     ShowBoxList(g.door);
     ChooseBoxToCrack(g);
   });
@@ -87,10 +87,10 @@ TEST(BoxListTest, EmptyFileListsNothingAndHasNoValidNumber) {
 }
 
 TEST(BoxListTest, MissingFileShowsTheNoBoxesScreenAndStaysMissing) {
-  BoxCall call;
+  BoxTestCall call;
   call.Type("\r\r");
   BoxSectionNext next = BoxSectionNext::kMainMenu;
-  call.Run([&next](Game& g) {
+  call.Run([&next](BoxCall& g) {
     ShowBoxList(g.door);
     next = ChooseBoxToCrack(g);
   });

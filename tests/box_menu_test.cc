@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "common/text.h"
+#include "formats/text.h"
 
 #include "boxes/box_banner.h"
-#include "tests/support/test_board.h"
 #include "tests/support/box_fixture.h"
+#include "tests/support/test_board.h"
 
 namespace tresk::testing {
 namespace {
@@ -22,14 +22,14 @@ std::string PlainMenu() {
 }
 
 TEST(BoxMenuTest, MenuScreenAndQuitReturnToTheMainMenu) {
-  BoxCall call;
+  BoxTestCall call;
   call.Type("q\r");
   EXPECT_FALSE(call.RunSection());  // returned, the call goes on
   EXPECT_EQ(call.Sent(), PlainMenu() + "q\r\n");
 }
 
 TEST(BoxMenuTest, PromptColoursInAnsiMode) {
-  BoxCall call({.graphics = "G"});
+  BoxTestCall call({.graphics = "G"});
   call.Type("Q\r");
   call.RunSection();
   const std::string blue = "\x1b[1;34;40m", white = "\x1b[1;37;40m",
@@ -47,7 +47,7 @@ TEST(BoxMenuTest, PromptColoursInAnsiMode) {
 
 TEST(BoxMenuTest, AnswersAreWholeLinesInEitherCase) {
   // No BOX.DAT: S shows the no-boxes screen, whose pause takes a line.
-  BoxCall call;
+  BoxTestCall call;
   call.Type(" S\rSS\rs\r\rx\r\rQ\r");
   EXPECT_FALSE(call.RunSection());
   EXPECT_EQ(call.SentCount("No Safety Deposit Box in Tresk..."), 1);
@@ -57,11 +57,11 @@ TEST(BoxMenuTest, AnswersAreWholeLinesInEitherCase) {
 }
 
 TEST(BoxMenuTest, BannerIsNineFramedLines) {
-  BoxCall call;
-  call.Run([](Game& g) { BoxSectionBanner(g.door); });
+  BoxTestCall call;
+  call.Run([](BoxCall& g) { BoxSectionBanner(g.door); });
   EXPECT_EQ(call.Sent(), PlainBanner());
-  BoxCall ansi({.graphics = "G"});
-  ansi.Run([](Game& g) { BoxSectionBanner(g.door); });
+  BoxTestCall ansi({.graphics = "G"});
+  ansi.Run([](BoxCall& g) { BoxSectionBanner(g.door); });
   EXPECT_TRUE(ansi.Sent().starts_with(
       "\x1b[1;37;40m        \x1b[1;37;44m\xD5\xCD\xCD"))
       << ansi.Sent();

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "common/text.h"
+#include "formats/text.h"
 #include "tests/support/box_fixture.h"
 
 namespace tresk::testing {
@@ -18,7 +18,7 @@ const char kFiring[] = "Please Wait While I Fire the Security Guard...";
 
 const std::string kRule(78, '\xC4');
 
-void WriteThreeBoxes(BoxCall& call) {
+void WriteThreeBoxes(BoxTestCall& call) {
   call.WriteBoxes({ClosedBox("Alice", "1111"), ClosedBox("Bob", "0042"),
                    ClosedBox("Carol", "9876")});
 }
@@ -41,10 +41,10 @@ std::array<std::string, 5> FailureForBob() {
 }
 
 TEST(CrackBoxTest, CrackScreenAndMiss) {
-  BoxCall call;
+  BoxTestCall call;
   BoxRecord bob = ClosedBox("Bob", "0042", "  a ruby ");
   call.Type("0\r0\r0\r7\rQ\r");
-  call.Run([&bob](Game& g) { CrackBoxScreen(g, 2, bob); });
+  call.Run([&bob](BoxCall& g) { CrackBoxScreen(g, 2, bob); });
   EXPECT_EQ(call.Sent(),
             "\f\r\n\r\n" + kRule + "\r\n" + "Box Number..: [ 2]\r\n" +
                 "Owner.......: " + bob.owner + "\r\n" +
@@ -60,14 +60,14 @@ TEST(CrackBoxTest, CrackScreenAndMiss) {
   // The sysop sees the box's combination; the caller never does.
   EXPECT_EQ(call.started.Row(1).substr(0, 42),
             " Box Number..:  2      Combination..: 0042");
-  EXPECT_EQ(call.game.boxes.lastNumber, 7);
+  EXPECT_EQ(call.boxes.lastNumber, 7);
 }
 
 TEST(CrackBoxTest, DigitAndPlayAgainPromptsRepeatOnOtherAnswers) {
-  BoxCall call;
+  BoxTestCall call;
   call.Type("12\r\rx\r1\r2\r3\r4\r\rplay\rq\r");
   BoxSectionNext next = BoxSectionNext::kMainMenu;
-  call.Run([&next](Game& g) {
+  call.Run([&next](BoxCall& g) {
     next = CrackBoxScreen(g, 2, ClosedBox("Bob", "0042"));
   });
   EXPECT_EQ(call.SentCount(Digit(1)), 4);
@@ -76,7 +76,7 @@ TEST(CrackBoxTest, DigitAndPlayAgainPromptsRepeatOnOtherAnswers) {
 }
 
 TEST(CrackBoxTest, AttemptsAndLastNumberCarryOverBetweenBoxes) {
-  BoxCall call;
+  BoxTestCall call;
   WriteThreeBoxes(call);
   call.Type("C\r1\r0\r0\r0\r7\rP\r1\r2\r3\r4\rQ\r"
             "C\r2\r9\r9\r9\r9\rQ\rQ\r");
@@ -88,16 +88,16 @@ TEST(CrackBoxTest, AttemptsAndLastNumberCarryOverBetweenBoxes) {
   EXPECT_LT(call.Sent().find("Box Number..: [ 1]"),
             call.Sent().find("Box Number..: [ 2]"));
   // The quit leaves the failure pending for the caller's exit.
-  EXPECT_TRUE(call.game.boxes.boxNewsPending);
-  EXPECT_EQ(call.game.boxes.boxEntry.lines, FailureForBob());
+  EXPECT_TRUE(call.boxes.boxNewsPending);
+  EXPECT_EQ(call.boxes.boxEntry.lines, FailureForBob());
   EXPECT_FALSE(call.started.dir.Exists("news.txt"));
 }
 
 TEST(CrackBoxTest, RightGuessRewritesOnlyThatBoxAndPublishes) {
-  BoxCall call;
+  BoxTestCall call;
   WriteThreeBoxes(call);
   std::string before = call.BoxBytes();
-  call.game.boxes.boxNewsPending = true;  // an earlier quit, now replaced
+  call.boxes.boxNewsPending = true;  // an earlier quit, now replaced
   call.Type("C\r2\r0\r0\r4\r2\r\rS\r\rC\r2\r\rQ\r");
   EXPECT_FALSE(call.RunSection());
 
@@ -114,8 +114,8 @@ TEST(CrackBoxTest, RightGuessRewritesOnlyThatBoxAndPublishes) {
       Lines({"JOHN SMITH From: Springfield, IL",
              "Cracked Safety Deposit Box Number:  2", "On: 03-14-1996", " ",
              "Anyone need a out of work Security Guard?"});
-  EXPECT_EQ(call.game.boxes.boxEntry.lines, success);
-  EXPECT_FALSE(call.game.boxes.boxNewsPending);
+  EXPECT_EQ(call.boxes.boxEntry.lines, success);
+  EXPECT_FALSE(call.boxes.boxNewsPending);
   std::string news = call.News();
   for (const std::string& line : success) {
     EXPECT_NE(news.find(line), std::string::npos) << line;
@@ -137,7 +137,7 @@ TEST(CrackBoxTest, RightGuessRewritesOnlyThatBoxAndPublishes) {
 }
 
 TEST(CrackBoxTest, LimitOfThreeEndsInTheMainMenuAndStaysReached) {
-  BoxCall call;
+  BoxTestCall call;
   WriteThreeBoxes(call);
   std::string miss = "1\r2\r3\r4\rP\r";
   call.Type("C\r2\r" + miss + miss + miss + "\r");
@@ -147,9 +147,9 @@ TEST(CrackBoxTest, LimitOfThreeEndsInTheMainMenuAndStaysReached) {
                             std::string(17, ' ') + kLimit + "\r\n\r\n\r\n" +
                             kPause + "\r\n";
   EXPECT_TRUE(call.Sent().ends_with(limitScreen)) << call.Sent();
-  EXPECT_TRUE(call.game.boxes.limitReached);
-  EXPECT_FALSE(call.game.boxes.boxNewsPending);
-  EXPECT_EQ(call.game.boxes.boxEntry.lines, FailureForBob());
+  EXPECT_TRUE(call.boxes.limitReached);
+  EXPECT_FALSE(call.boxes.boxNewsPending);
+  EXPECT_EQ(call.boxes.boxEntry.lines, FailureForBob());
   std::string firstNews = call.News();
   EXPECT_NE(firstNews.find(FailureForBob()[1]), std::string::npos);
 
@@ -165,7 +165,7 @@ TEST(CrackBoxTest, LimitOfThreeEndsInTheMainMenuAndStaysReached) {
 TEST(CrackBoxTest, LimitOfZeroOrLessAllowsNoAttempt) {
   for (int limit : {0, -2}) {
     SCOPED_TRACE(limit);
-    BoxCall call({.boxAttemptLimit = limit});
+    BoxTestCall call({.boxAttemptLimit = limit});
     WriteThreeBoxes(call);
     call.Type("C\r2\r\r");
     EXPECT_FALSE(call.RunSection());
@@ -176,7 +176,7 @@ TEST(CrackBoxTest, LimitOfZeroOrLessAllowsNoAttempt) {
 }
 
 TEST(CrackBoxTest, LocalRunChangesTheBoxButNotTheNews) {
-  BoxCall call({.remote = false});
+  BoxTestCall call({.remote = false});
   WriteThreeBoxes(call);
   call.started.fake.console.PressText("C\r2\r0\r0\r4\r2\r\rQ\r");
   EXPECT_FALSE(call.RunSection());
@@ -187,20 +187,20 @@ TEST(CrackBoxTest, LocalRunChangesTheBoxButNotTheNews) {
 }
 
 TEST(CrackBoxTest, BoxOpenedByAnotherNodeMeanwhileIsNotCrackedAgain) {
-  BoxCall call;
+  BoxTestCall call;
   BoxRecord bob = ClosedBox("Bob", "0042");
   // The caller chose box 2 while it was closed; another node cracked it
   // before the fourth digit came.
   call.WriteBoxes({ClosedBox("Alice", "1111"),
                    CrackedBox(bob, "Eve", "Ogdenville")});
   std::string before = call.BoxBytes();
-  call.game.boxes.boxNewsPending = true;
+  call.boxes.boxNewsPending = true;
   NewsEntry pending;
   pending.Set(2, "an earlier quit");
-  call.game.boxes.boxEntry = pending;
+  call.boxes.boxEntry = pending;
   call.Type("0\r0\r4\r2\r\r");
   BoxSectionNext next = BoxSectionNext::kMainMenu;
-  call.Run([&](Game& g) { next = CrackBoxScreen(g, 2, bob); });
+  call.Run([&](BoxCall& g) { next = CrackBoxScreen(g, 2, bob); });
   EXPECT_EQ(next, BoxSectionNext::kBoxMenu);
   std::string opened = "\f\r\n\r\n\r\n" + PlainBanner() + "\r\n" +
                        std::string(26, ' ') + kOpened + "\r\n\r\n\r\n" +
@@ -209,8 +209,8 @@ TEST(CrackBoxTest, BoxOpenedByAnotherNodeMeanwhileIsNotCrackedAgain) {
   EXPECT_EQ(call.SentCount(kFiring), 0);
   EXPECT_EQ(call.BoxBytes(), before);
   EXPECT_FALSE(call.started.dir.Exists("news.txt"));
-  EXPECT_TRUE(call.game.boxes.boxNewsPending);
-  EXPECT_EQ(call.game.boxes.boxEntry.lines, pending.lines);
+  EXPECT_TRUE(call.boxes.boxNewsPending);
+  EXPECT_EQ(call.boxes.boxEntry.lines, pending.lines);
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "common/delay.h"
+#include "door/delay.h"
 #include "door/input.h"
-#include "platform/fake_platform.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/started_door.h"
 
 namespace tresk::testing {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/game_start.h"
 #include "tests/support/test_board.h"
 
 namespace tresk::testing {
@@ -87,7 +88,7 @@ TEST(StartUpTest, BadFilesEndThroughTheFailureExit) {
       // Write the rest of the board but leave DOOR.CFG out.
       call.WriteBoard();
       std::remove(call.dir.File("DOOR.CFG").c_str());
-      EXPECT_EQ(RunDoor(call.fake.platform, {}), 0);
+      EXPECT_EQ(RunDoor(call.fake.platform, {}, tresk::GameStart), 0);
     } else {
       EXPECT_EQ(call.Run(), 0);
     }
@@ -101,7 +102,7 @@ TEST(StartUpTest, MissingLockOutListIsFileNotFound) {
   TestCall call;
   call.WriteBoard();
   std::remove(call.dir.File("LOCKOUT.LST").c_str());
-  RunDoor(call.fake.platform, {});
+  RunDoor(call.fake.platform, {}, tresk::GameStart);
   EXPECT_EQ(ErrorNumber(call.dir), 53);
   EXPECT_EQ(call.dir.Read("door.log"), "");
 }

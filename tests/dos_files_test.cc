@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/file_exists.h"
 #include "platform/dos_error.h"
+#include "platform/file_exists.h"
 #include "tests/support/test_board.h"
 
 namespace tresk::testing {

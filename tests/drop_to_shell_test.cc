@@ -1,4 +1,4 @@
-#include "console/drop_to_shell.h"
+#include "door/drop_to_shell.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "door/startup.h"
+#include "game/game_start.h"
 #include "tests/support/box_fixture.h"
 #include "tests/support/forked_call.h"
 #include "tests/support/test_board.h"
@@ -40,7 +41,7 @@ int RunWithFileSizeLimit(TestCall& call, off_t limit) {
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit size{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
     if (setrlimit(RLIMIT_FSIZE, &size) != 0) return 90;
-    return RunDoor(call.fake.platform, {});
+    return RunDoor(call.fake.platform, {}, tresk::GameStart);
   });
 }
 

@@ -1,4 +1,4 @@
-#include "console/hot_keys.h"
+#include "door/hot_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/box_file.h"
-#include "common/text.h"
+#include "formats/box_file.h"
+#include "formats/text.h"
 #include "tests/support/test_board.h"
 
 namespace tresk::testing {

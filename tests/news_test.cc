@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "game/game.h"
+#include "door/news.h"
 #include "platform/dos_error.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/started_door.h"

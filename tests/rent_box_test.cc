@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/text.h"
+#include "formats/text.h"
 #include "tests/support/box_fixture.h"
 
 namespace tresk::testing {
@@ -25,9 +25,9 @@ std::string RentedBytes(const std::string& item, const std::string& digits) {
 }
 
 TEST(RentBoxTest, FirstBoxCreatesTheFile) {
-  BoxCall call;
+  BoxTestCall call;
   call.Type("Gold\r0\r4\r2\r7\r\r");
-  EXPECT_FALSE(call.Run([](Game& g) { RentBox(g.door); }));
+  EXPECT_FALSE(call.Run([](BoxCall& g) { RentBox(g.door); }));
   EXPECT_EQ(call.Sent(),
             "\f\r\n\r\n" + PlainBanner() +
                 "Please Enter the item you wish to place in your box.\r\n"
@@ -42,27 +42,27 @@ TEST(RentBoxTest, FirstBoxCreatesTheFile) {
 }
 
 TEST(RentBoxTest, NewBoxOverwritesAnIncompleteLastRecord) {
-  BoxCall call;
+  BoxTestCall call;
   std::string first = ClosedBox("Alice", "1111").ToBytes();
   call.started.dir.Write("BOX.DAT", first + std::string(174, '#'));
   call.Type("Gold;1;2;3;4\r\r");
-  call.Run([](Game& g) { RentBox(g.door); });
+  call.Run([](BoxCall& g) { RentBox(g.door); });
   EXPECT_EQ(call.BoxBytes(), first + RentedBytes("Gold", "1234"));
 }
 
 TEST(RentBoxTest, ItemIsTrimmedAndCutAtSixty) {
   std::string seventy;
   for (int i = 0; i < 7; ++i) seventy += "abcdefghi" + std::to_string(i);
-  BoxCall call;
+  BoxTestCall call;
   call.Type("   " + seventy + "  ;5;5;5;5\r\r");
-  call.Run([](Game& g) { RentBox(g.door); });
+  call.Run([](BoxCall& g) { RentBox(g.door); });
   EXPECT_EQ(call.BoxBytes(), RentedBytes(seventy.substr(0, 60), "5555"));
 }
 
 TEST(RentBoxTest, DigitPromptsAcceptOnlyOneDigit) {
-  BoxCall call;
+  BoxTestCall call;
   call.Type("Gold\r12\r \r\rx\r-\r0\r9\r9\r9\r\r");
-  call.Run([](Game& g) { RentBox(g.door); });
+  call.Run([](BoxCall& g) { RentBox(g.door); });
   // 12, a blank, an empty line, x and a sign are refused without a word.
   EXPECT_EQ(call.SentCount(Prompt(1)), 6);
   EXPECT_EQ(call.SentCount(Prompt(2)), 1);
@@ -73,20 +73,20 @@ TEST(RentBoxTest, DigitPromptsAcceptOnlyOneDigit) {
 }
 
 TEST(RentBoxTest, TypeAheadFillsTheItemAndAllFourDigits) {
-  BoxCall call;
+  BoxTestCall call;
   call.Type("Gold bar;3;1;4;1\r\r");
-  call.Run([](Game& g) { RentBox(g.door); });
+  call.Run([](BoxCall& g) { RentBox(g.door); });
   for (int k = 1; k <= 4; ++k) EXPECT_EQ(call.SentCount(Prompt(k)), 1);
   EXPECT_EQ(call.BoxBytes(), RentedBytes("Gold bar", "3141"));
 }
 
 TEST(RentBoxTest, OneBoxPerCallerWhateverTheCase) {
-  BoxCall call;
+  BoxTestCall call;
   std::string before = ClosedBox("Alice", "1111").ToBytes() +
                        ClosedBox("  jOHN smith ", "2222").ToBytes();
   call.started.dir.Write("BOX.DAT", before);
   call.Type("\r");
-  call.Run([](Game& g) { RentBox(g.door); });
+  call.Run([](BoxCall& g) { RentBox(g.door); });
   EXPECT_EQ(call.Sent(), "\f\r\n\r\n\f\r\n\r\n\r\n" + PlainBanner() +
                              "\r\n\r\n" + kRefusal + "\r\n\r\n\r\n\r\n\r\n" +
                              kPause + "\r\n");
@@ -94,21 +94,21 @@ TEST(RentBoxTest, OneBoxPerCallerWhateverTheCase) {
 }
 
 TEST(RentBoxTest, FormerOwnerOfACrackedOrDeletedBoxRentsTheNextNumber) {
-  BoxCall call;
+  BoxTestCall call;
   BoxRecord mine = ClosedBox("John Smith", "2222");
   std::string before = CrackedBox(mine, "Bob", "Ogdenville").ToBytes() +
                        DeletedBox().ToBytes();
   call.started.dir.Write("BOX.DAT", before);
   call.Type("Gold;1;2;3;4\r\r");
-  call.Run([](Game& g) { RentBox(g.door); });
+  call.Run([](BoxCall& g) { RentBox(g.door); });
   EXPECT_EQ(call.SentCount(kRefusal), 0);
   EXPECT_EQ(call.BoxBytes(), before + RentedBytes("Gold", "1234"));
 }
 
 TEST(RentBoxTest, CallLostDuringEntryWritesNoBox) {
-  BoxCall call;
+  BoxTestCall call;
   call.Type("Gold\r1\r2\r");  // then silence until the keyboard time-out
-  EXPECT_TRUE(call.Run([](Game& g) { RentBox(g.door); }));
+  EXPECT_TRUE(call.Run([](BoxCall& g) { RentBox(g.door); }));
   EXPECT_TRUE(call.started.dir.Exists("BOX.DAT"));
   EXPECT_EQ(call.BoxBytes(), "");
 }

@@ -1,8 +1,8 @@
-#include "console/status_lines.h"
+#include "door/status_lines.h"
 
 #include <gtest/gtest.h>
 
-#include "console/hot_keys.h"
+#include "door/hot_keys.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "tests/support/started_door.h"

@@ -1,4 +1,4 @@
-#include "console/chat.h"
+#include "door/chat.h"
 
 #include <gtest/gtest.h>
 

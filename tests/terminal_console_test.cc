@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/console.h"
+#include "console/terminal_console.h"
 #include "platform/dos_error.h"
 #include "tests/support/pty_process.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "common/box_record.h"
+#include "formats/box_record.h"
 #include "gtest/gtest.h"
-#include "platform/fake_platform.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/test_board.h"
 #include "utility/utility.h"
 

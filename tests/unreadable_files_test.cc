@@ -11,6 +11,7 @@
 #include <string>
 
 #include "door/startup.h"
+#include "game/game_start.h"
 #include "tests/support/box_fixture.h"
 #include "tests/support/forked_call.h"
 #include "tests/support/test_board.h"
@@ -47,7 +48,7 @@ TEST(UnreadableFilesTest, EachFileTheCallReadsEndsItWithPermissionDenied) {
     ASSERT_EQ(chmod(call.dir.path().c_str(), 0777), 0);  // door.err goes here
     int status = RunInChild([&] {
       if (!BecomeOrdinaryUser()) return kCannotDropPrivileges;
-      RunDoor(call.fake.platform, {});
+      RunDoor(call.fake.platform, {}, tresk::GameStart);
       return call.Sent().empty() ? 0 : kCallerGotBytes;
     });
     if (ExitedWith(status, kCannotDropPrivileges)) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/text.h"
+#include "formats/text.h"
 #include "tests/support/box_fixture.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/test_board.h"

@@ -1,7 +1,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "common/text.h"
+#include "formats/text.h"
 #include "utility/utility_actions.h"
 #include "utility/utility_prompts.h"
 

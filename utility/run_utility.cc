@@ -1,6 +1,6 @@
 #include <ostream>
 
-#include "common/text.h"
+#include "formats/text.h"
 #include "platform/dos_error.h"
 #include "utility/utility.h"
 #include "utility/utility_actions.h"

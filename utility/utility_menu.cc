@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/text.h"
+#include "formats/text.h"
 #include "utility/utility_actions.h"
 
 namespace tresk {

@@ -2,9 +2,9 @@
 
 #include <istream>
 
-#include "common/file_exists.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
+#include "platform/file_exists.h"
 
 namespace tresk {
 

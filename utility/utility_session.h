@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "common/box_file.h"
+#include "formats/box_file.h"
 #include "utility/utility.h"
 #include "utility/utility_screen.h"
 

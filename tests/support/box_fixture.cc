@@ -1,24 +1,25 @@
 #include "tests/support/box_fixture.h"
 
+#include "boxes/box_section.h"
 #include "platform/cp437.h"
 
 namespace tresk::testing {
 
-BoxCall::BoxCall(BoxCallOptions options)
+BoxTestCall::BoxTestCall(BoxTestCallOptions options)
     : started({.remote = options.remote, .graphics = options.graphics}),
-      game(*started.door) {
-  game.state.boxAttemptLimit = options.boxAttemptLimit;
+      boxes(*started.door) {
+  boxes.attemptLimit = options.boxAttemptLimit;
 }
 
-bool BoxCall::Run(const std::function<void(Game&)>& step) {
-  return started.Run([&](Door&) { step(game); });
+bool BoxTestCall::Run(const std::function<void(BoxCall&)>& step) {
+  return started.Run([&](Door&) { step(boxes); });
 }
 
-bool BoxCall::RunSection() {
-  return Run([](Game& g) { BoxSection(g); });
+bool BoxTestCall::RunSection() {
+  return Run([](BoxCall& g) { BoxSection(g); });
 }
 
-int BoxCall::SentCount(const std::string& text) const {
+int BoxTestCall::SentCount(const std::string& text) const {
   int count = 0;
   for (size_t at = Sent().find(text); at != std::string::npos;
        at = Sent().find(text, at + text.size())) {
@@ -27,7 +28,7 @@ int BoxCall::SentCount(const std::string& text) const {
   return count;
 }
 
-void BoxCall::WriteBoxes(const std::vector<BoxRecord>& boxes) {
+void BoxTestCall::WriteBoxes(const std::vector<BoxRecord>& boxes) {
   std::string bytes;
   for (const BoxRecord& box : boxes) bytes += box.ToBytes();
   started.dir.Write("BOX.DAT", bytes);

@@ -1,7 +1,7 @@
 #ifndef TRESK_TESTS_SUPPORT_BOX_FIXTURE_H_
 #define TRESK_TESTS_SUPPORT_BOX_FIXTURE_H_
 
-// A started door with a game around it, for tests of the box section
+// A started door with the box section's call state, for tests of the section
 // without the main menu, and helpers for BOX.DAT and the caller's bytes.
 
 #include <functional>
@@ -9,27 +9,27 @@
 #include <string_view>
 #include <vector>
 
-#include "common/box_record.h"
-#include "game/game.h"
+#include "boxes/box_call_state.h"
+#include "formats/box_record.h"
 #include "tests/support/started_door.h"
 
 namespace tresk::testing {
 
-struct BoxCallOptions {
+struct BoxTestCallOptions {
   bool remote = true;
   std::string graphics = "M";  // plain, so the bytes read as text
   int boxAttemptLimit = 3;
 };
 
-class BoxCall {
+class BoxTestCall {
  public:
-  explicit BoxCall(BoxCallOptions options = {});
+  explicit BoxTestCall(BoxTestCallOptions options = {});
 
   StartedDoor started;
-  Game game;
+  BoxCall boxes;
 
   // Runs `step`; true when it ended the door (threw DoorExit).
-  bool Run(const std::function<void(Game&)>& step);
+  bool Run(const std::function<void(BoxCall&)>& step);
   // Runs the box section until it returns to the main menu.
   bool RunSection();
 

@@ -1,6 +1,7 @@
 #include "tests/support/game_fixture.h"
 
 #include "door/startup.h"
+#include "game/game_start.h"
 
 namespace tresk::testing {
 
@@ -19,7 +20,7 @@ void GameCall::WriteDat(const std::string& stethoscope,
 }
 
 int GameCall::RunAsIs(const std::vector<std::string>& args) {
-  return RunDoor(fake.platform, args);
+  return RunDoor(fake.platform, args, tresk::GameStart);
 }
 
 int GameCall::SentCount(const std::string& text) const {

@@ -1,8 +1,8 @@
 #include "tests/support/started_door.h"
 
-#include "common/text.h"
-#include "console/status_lines.h"
 #include "door/output.h"
+#include "door/status_lines.h"
+#include "formats/text.h"
 
 namespace tresk::testing {
 

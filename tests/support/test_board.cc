@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "door/startup.h"
+#include "game/game_start.h"
 
 namespace tresk::testing {
 
@@ -93,7 +94,7 @@ void TestCall::WriteBoard() {
 
 int TestCall::Run(const std::vector<std::string>& args) {
   WriteBoard();
-  return RunDoor(fake.platform, args);
+  return RunDoor(fake.platform, args, tresk::GameStart);
 }
 
 void TestCall::Type(const std::string& bytes, double atSeconds) {

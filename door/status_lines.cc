@@ -1,0 +1,93 @@
+#include "door/status_lines.h"
+
+#include "door/exits.h"
+#include "formats/text.h"
+
+namespace tresk {
+
+namespace {
+
+std::string FirstLineText(Door& door, StatusLine variant) {
+  switch (variant) {
+    case StatusLine::kCombination:
+      return " Combination: [" + std::to_string(door.statusCombination[0]) +
+             "] [" + std::to_string(door.statusCombination[1]) + "] [" +
+             std::to_string(door.statusCombination[2]) + "] Date: " +
+             door.clock.DateText();
+    case StatusLine::kBox:
+      return " Box Number..: " + NumberText(door.statusBoxNumber) +
+             "      Combination..: " + door.statusBoxCombination;
+    case StatusLine::kMain:
+      break;
+  }
+  return " The Tresk 4.0           Date: " + door.clock.DateText();
+}
+
+void WriteAt(Screen& screen, int row, int column, const std::string& text) {
+  screen.Locate(row, column);
+  screen.Write(text);
+}
+
+void UseStatusColours(Door& door) {
+  door.screen().SetColour(door.config.statusForeground,
+                          door.config.statusBackground);
+}
+
+}  // namespace
+
+std::string HotKeyHelp() {
+  return std::string("  F2=BBS F3=L/O F7=Chat F10=DOS ") + '\x18' + "/" +
+         '\x19' + "=Time";
+}
+
+std::string MinutesLeftText(Door& door) {
+  return NumberText(door.MinutesLeft());
+}
+
+void DrawStatusLines(Door& door, StatusLine variant) {
+  Screen& screen = door.screen();
+  screen.SetWindow(1, 2);
+  std::string first = FirstLineText(door, variant);
+  door.minutesShown = MinutesLeftText(door);
+  UseStatusColours(door);
+  screen.ShowCursor(false);
+  WriteAt(screen, 1, 1, std::string(79, ' '));
+  WriteAt(screen, 1, 1, first);
+  WriteAt(screen, 1, 48, "Time: " + door.clock.HoursMinutes());
+  WriteAt(screen, 1, 61, "Time Remining:" + door.minutesShown + " ");
+  WriteAt(screen, 1, 80, " ");
+
+  screen.SetWindow(24, 25);
+  UseStatusColours(door);
+  WriteAt(screen, 24, 1, std::string(79, ' '));
+  WriteAt(screen, 24, 80, " ");
+  WriteAt(screen, 24, 40, HotKeyHelp());
+  WriteAt(screen, 24, 1,
+          " " + door.session.callerName + " on at " +
+              door.session.shownSpeed + " Baud ");
+
+  screen.SetWindow(2, 23);
+  screen.SetColour(7, 0);
+}
+
+void RefreshTopLine(Door& door) {
+  std::string minutes = MinutesLeftText(door);
+  if (minutes == door.minutesShown) return;
+  Screen& screen = door.screen();
+  int row = screen.Row();
+  int column = screen.Column();
+  screen.SetWindow(1, 1);
+  UseStatusColours(door);
+  screen.ShowCursor(false);
+  WriteAt(screen, 1, 75, "    ");
+  WriteAt(screen, 1, 75, minutes);
+  WriteAt(screen, 1, 54, door.clock.HoursMinutes());
+  screen.SetWindow(2, 23);
+  screen.Locate(row, column);
+  screen.ShowCursor(true);
+  door.minutesShown = minutes;
+  screen.SetColour(7, 0);
+  TimeLimitCheck(door);
+}
+
+}  // namespace tresk

@@ -1,0 +1,65 @@
+// tresk40: the door game, run by a BBS for one caller.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/terminal_console.h"
+#include "door/startup.h"
+#include "game/game_start.h"
+#include "platform/dos_error.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: tresk40 [LOCAL]\n"
+    "\n"
+    "The Tresk door game. Run by a BBS in the node's game directory, it reads\n"
+    "DOOR.CFG there and the DOOR.SYS drop file in the directory DOOR.CFG names.\n"
+    "LOCAL plays a local test game without a drop file or a caller's line.\n"
+    "\n"
+    "Environment:\n"
+    "  TRESK_COM1, TRESK_COM2  the line for COM1:/COM2: in DOOR.SYS: a device\n"
+    "                          path, fd:N, telnet:N or stdio\n"
+    "                          (default /dev/ttyS0 and /dev/ttyS1)\n"
+    "  TRESK_CONSOLE           the sysop's terminal: a device path, or none\n"
+    "                          (default: this terminal, when it is not the line)\n";
+
+bool UsesStdio(const char* setting) {
+  return setting != nullptr && tresk::LineUsesStdio(setting);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == "--help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::puts("tresk40 4.0");
+    return 0;
+  }
+  std::unique_ptr<tresk::Waiter> waiter = tresk::NewSignalWaiter();
+  std::unique_ptr<tresk::Clock> clock = tresk::NewSystemClock();
+  std::unique_ptr<tresk::Shell> shell = tresk::NewSystemShell();
+  std::unique_ptr<tresk::LineOpener> lines = tresk::NewEnvironmentLineOpener();
+  bool stdioIsLine =
+      UsesStdio(std::getenv("TRESK_COM1")) || UsesStdio(std::getenv("TRESK_COM2"));
+  std::unique_ptr<tresk::Console> console;
+  try {
+    console = tresk::OpenConsole(std::getenv("TRESK_CONSOLE"), stdioIsLine);
+  } catch (const tresk::DosError& error) {
+    std::fprintf(stderr, "tresk40: console: %s; running without one\n",
+                 error.detail.c_str());
+    console = tresk::NewHeadlessConsole();
+  }
+  tresk::Platform platform{*console, *clock, *waiter, *shell, *lines, ""};
+  return tresk::RunDoor(platform, args, tresk::GameStart);
+}
