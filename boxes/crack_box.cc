@@ -17,7 +17,7 @@ namespace {
 // Counts the attempt; false when it is one more than the call allows.
 bool BeginAttempt(BoxCall& call, long number, const BoxRecord& box) {
   Door& door = call.door;
-  door.statusBoxNumber = static_cast<int>(number);
+  door.statusBoxNumber = number;
   door.statusBoxCombination = box.combination;
   NewScreen(door, StatusLine::kBox);
   ++call.attemptsUsed;

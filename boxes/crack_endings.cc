@@ -4,9 +4,11 @@
 #include "boxes/box_news.h"
 #include "boxes/box_refusals.h"
 #include "door/colour_names.h"
+#include "door/exits.h"
 #include "door/news.h"
 #include "door/output.h"
 #include "formats/box_file.h"
+#include "platform/dos_error.h"
 
 namespace tresk {
 
@@ -52,9 +54,21 @@ void CrackSucceeded(BoxCall& call, long number, const BoxRecord& box) {
     return;
   }
   // The news goes out with the record, before the screen, so that a call
-  // lost while the screen is sent leaves no crack unreported.
-  Publish(call, BoxCrackedEntry(door, number));
+  // lost while the screen is sent leaves no crack unreported. News that
+  // cannot be written ends the call, but only once the caller has seen what
+  // the saved crack won; an exit that comes first still logs the failure.
+  try {
+    Publish(call, BoxCrackedEntry(door, number));
+  } catch (const DosError& error) {
+    door.heldErrorNumber = error.number;
+  }
   ShowOpenedBox(door, number, box);
+  if (door.heldErrorNumber != 0) {
+    int failure = door.heldErrorNumber;
+    door.heldErrorNumber = 0;
+    FlushOutput(door);
+    ErrorExit(door, failure);
+  }
   PressEnterPause(door);
 }
 

@@ -11,7 +11,9 @@ namespace tresk {
 
 // Opens box `number` (chosen as `box`) in BOX.DAT for the caller, appends
 // the news of it and shows the opened box. When another node opened it
-// first, shows only that it has been opened and writes nothing.
+// first, shows only that it has been opened and writes nothing. When the
+// news cannot be written, the call ends through ErrorExit after the opened
+// box has been shown, before the pause.
 void CrackSucceeded(BoxCall& call, long number, const BoxRecord& box);
 
 // Leaves a failure entry for box `number` pending until the caller leaves

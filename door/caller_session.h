@@ -16,7 +16,6 @@ struct CallerSession {
   std::string portSpeed;
   std::string callerName;
   std::string callerLocation;
-  std::string securityLevel;
   std::string minutesLeftText;
   std::string graphicsMode;  // "G", "M" or empty
   double sessionStart = 0;

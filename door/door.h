@@ -62,6 +62,10 @@ struct Door {
 
   std::string doorName;  // set by the game start
 
+  // A failure whose door.err entry waits until the caller has seen the
+  // screens of what was saved; whichever exit comes first writes it.
+  int heldErrorNumber = 0;
+
   // The path of a DOS name, looked up from the working directory.
   std::string Path(const std::string& dosName) const;
   // The whole minutes left, floor((sessionEnd - now) / 60).

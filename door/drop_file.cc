@@ -23,7 +23,6 @@ void ReadDropFile(const std::string& path, CallerSession& session) {
   session.shownSpeed = lines[2];
   session.callerName = lines[10];
   session.callerLocation = lines[11];
-  session.securityLevel = lines[15];
   session.minutesLeftText = lines[19];
   std::string graphics = UpperCase(lines[20]);
   if (graphics == "GR") {

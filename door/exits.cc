@@ -38,6 +38,26 @@ void ResetScreen(Door& door) {
   EndDoor(door);
 }
 
+// The failure log's entry for DOS error `number`, at this moment.
+void AppendErrorEntry(Door& door, int number) {
+  std::string entry = Repeat("-", 60) + "\r\n * ERROR " +
+                      std::to_string(number) + " " + door.clock.DateText() +
+                      " at " + door.clock.TimeText() + "\r\n";
+  try {
+    AppendToFile(door.Path(door.config.logDir + "door.err"), entry);
+  } catch (const DosError&) {
+    // The door must still exit; the entry is not retried.
+  }
+}
+
+// Writes the entry of a failure held back until now, once.
+void WriteHeldError(Door& door) {
+  if (door.heldErrorNumber == 0) return;
+  int number = door.heldErrorNumber;
+  door.heldErrorNumber = 0;
+  AppendErrorEntry(door, number);
+}
+
 }  // namespace
 
 void CloseEverything(Door& door) {
@@ -50,6 +70,7 @@ void CloseEverything(Door& door) {
 
 void FinishExit(Door& door) {
   CloseEverything(door);
+  WriteHeldError(door);
   door.console().Flush();
   throw DoorExit{};
 }
@@ -92,14 +113,7 @@ void EndDoor(Door& door) {
 void ErrorExit(Door& door, int number) {
   CloseEverything(door);
   door.screen().ClearAll();
-  std::string entry = Repeat("-", 60) + "\r\n * ERROR " +
-                      std::to_string(number) + " " + door.clock.DateText() +
-                      " at " + door.clock.TimeText() + "\r\n";
-  try {
-    AppendToFile(door.Path(door.config.logDir + "door.err"), entry);
-  } catch (const DosError&) {
-    // The door must still exit; the entry is not retried.
-  }
+  AppendErrorEntry(door, number);
   ResetScreen(door);
   FinishExit(door);
 }

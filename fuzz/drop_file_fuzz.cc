@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(session.localMode == (session.comPort == "0"), "local means COM0");
   for (const std::string* field :
        {&session.connectSpeed, &session.callerName, &session.callerLocation,
-        &session.securityLevel, &session.minutesLeftText}) {
+        &session.minutesLeftText}) {
     Check(FitsALine(*field), "a field is one bounded line");
   }
   return 0;

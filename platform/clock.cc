@@ -3,8 +3,6 @@
 #include <sys/time.h>
 #include <time.h>
 
-#include <cerrno>
-
 namespace tresk {
 
 namespace {
@@ -26,15 +24,6 @@ class SystemClock final : public Clock {
     now.second = local.tm_sec > 59 ? 59 : local.tm_sec;
     now.hundredths = static_cast<int>(tv.tv_usec / 10000);
     return now;
-  }
-
-  void Sleep(int milliseconds) override {
-    if (milliseconds <= 0) return;
-    struct timespec ts;
-    ts.tv_sec = milliseconds / 1000;
-    ts.tv_nsec = (milliseconds % 1000) * 1000000L;
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
   }
 };
 

@@ -1,7 +1,7 @@
 #ifndef TRESK_PLATFORM_CLOCK_H_
 #define TRESK_PLATFORM_CLOCK_H_
 
-// The local clock and calendar, and sleeping.
+// The local clock and calendar.
 
 #include <cstdint>
 #include <memory>
@@ -25,10 +25,6 @@ class Clock {
 
   // The local time of day and date.
   virtual LocalTime Now() = 0;
-
-  // Sleeps for `milliseconds` without using the processor. A fake clock
-  // moves its time forward instead.
-  virtual void Sleep(int milliseconds) = 0;
 };
 
 // The real clock: local time from the system.

@@ -34,12 +34,9 @@ class Screen {
   // Writing scrolls within rows `top` to `bottom` (1-based, inclusive); the
   // cursor goes to row `top`, column 1.
   void SetWindow(int top, int bottom);
-  int WindowTop() const { return top_; }
-  int WindowBottom() const { return bottom_; }
 
   void SetColour(int foreground, int background);
   int Foreground() const { return attr_ & 0x0F; }
-  int Background() const { return (attr_ >> 4) & 0x07; }
 
   // Row and column are 1-based.
   void Locate(int row, int column);

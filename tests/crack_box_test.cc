@@ -1,10 +1,13 @@
 #include "boxes/crack_box.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
 
+#include "boxes/crack_endings.h"
 #include "formats/text.h"
 #include "tests/support/box_fixture.h"
 
@@ -211,6 +214,46 @@ TEST(CrackBoxTest, BoxOpenedByAnotherNodeMeanwhileIsNotCrackedAgain) {
   EXPECT_FALSE(call.started.dir.Exists("news.txt"));
   EXPECT_TRUE(call.boxes.boxNewsPending);
   EXPECT_EQ(call.boxes.boxEntry.lines, pending.lines);
+}
+
+TEST(CrackBoxTest, NewsThatCannotBeWrittenEndsTheCallAfterTheOpenedBox) {
+  const std::string kError = " * ERROR 70 ";  // the read-only ANSI news
+  enum class Then { kNothing, kSysopSendsBack, kCallerHangsUp };
+  for (Then then : {Then::kNothing, Then::kSysopSendsBack,
+                    Then::kCallerHangsUp}) {
+    SCOPED_TRACE(static_cast<int>(then));
+    BoxTestCall call;
+    WriteThreeBoxes(call);
+    call.started.dir.Write("news.ans", "");
+    ASSERT_EQ(chmod(call.started.dir.File("news.ans").c_str(), 0444), 0);
+    if (then == Then::kSysopSendsBack) call.started.Press(Key{0, scan::kF2});
+    if (then == Then::kCallerHangsUp) call.started.fake.line->hangUpAt = 0;
+    call.Type("\r");
+    BoxRecord bob = ClosedBox("Bob", "0042");
+    EXPECT_TRUE(call.Run([&bob](BoxCall& g) { CrackSucceeded(g, 2, bob); }));
+
+    // The crack is saved whatever ends the call, and the failure is logged
+    // once.
+    EXPECT_EQ(call.BoxBytes().substr(175, 60),
+              FitText("John Smith Cracked Bob SD Box!", 60));
+    std::string errors = call.started.dir.Read("door.err");
+    EXPECT_NE(errors.find(kError), std::string::npos) << errors;
+    EXPECT_EQ(errors.find(" * ERROR ", errors.find(kError) + 1),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(call.SentCount(kPause), 0);
+    if (then == Then::kNothing) {
+      // The caller saw the whole opened box; ErrorExit sent nothing more.
+      EXPECT_TRUE(call.Sent().ends_with(std::string(15, ' ') + kFiring +
+                                        "\r\n\r\n\r\n"))
+          << call.Sent();
+      EXPECT_NE(call.Sent().find(kOpened), std::string::npos);
+    }
+    if (then == Then::kCallerHangsUp) {
+      EXPECT_NE(call.started.DoorLog().find("Lost Carrier"),
+                std::string::npos);
+    }
+  }
 }
 
 }  // namespace

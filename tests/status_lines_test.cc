@@ -92,9 +92,9 @@ TEST(StatusLinesTest, TakingMinutesEndsTheCallOutOfTime) {
 
 TEST(StatusLinesTest, OutOfTimeAfterTheLastMinute) {
   StartedDoor t({.graphics = "G", .minutes = "5"});  // 1 minute of door time
-  EXPECT_TRUE(t.Run([](Door& d) {
+  EXPECT_TRUE(t.Run([&t](Door& d) {
     PrintLine(d, "a");           // still in time
-    d.platform.clock.Sleep(1000);
+    t.fake.clock.Advance(1000);
     PrintLine(d, "b");
   }));
   EXPECT_EQ(t.Sent(), "a\r\nb\r\n\x1b[1;37;40mOut of time.\r");

@@ -8,11 +8,13 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/box_record.h"
 #include "gtest/gtest.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/pty_process.h"
 #include "tests/support/test_board.h"
 #include "utility/utility.h"
 
@@ -291,6 +293,45 @@ TEST(TreskedTest, TerminalShowsFieldBytesAsGlyphsAndTypingIsCp437) {
   EXPECT_EQ(utility.out.find("Whim? \x1b[0;37;40m1\n"), std::string::npos);
 }
 
+TEST(TreskedTest, BackspaceAndDeleteEraseInEveryAnswer) {
+  struct Case {
+    const char* input;
+    bool terminalIn;
+    int deleted;          // the box deleted, 0 for none
+    const char* lockout;  // LOCKOUT.LST afterwards
+  };
+  for (const Case& c : std::vector<Case>{
+           {"2\n1\b3\nq\n", false, 3, ""},
+           {"2\n1\x7f" "2\nq\n", true, 2, ""},
+           {"2\n13\b\nq\n", false, 1, ""},
+           {"2\n1\b\b0\nq\n", false, 0, ""},  // an erase on nothing
+           {"4\njoe\b\b\bbob\nq\n", false, 0, "BOB\r\n"},
+           {"4\njoe\x7f\b\x7f" "bob\nq\n", true, 0, "BOB\r\n"},
+           {"4\nx\b\nbob\nq\n", false, 0, "BOB\r\n"},  // erased to empty
+           {"4\nab\b\x7f" "a\n1\x7fq\n", false, 0, ""},   // abort, then quit
+           // On a terminal an erase takes the whole UTF-8 character.
+           {"4\nm\xc3\xbc\x7fu\nq\n", true, 0, "MU\r\n"},
+       }) {
+    SCOPED_TRACE(c.input);
+    Utility utility;
+    utility.dir.Write("BOX.DAT", Boxes(3));
+    EXPECT_EQ(utility.Run(c.input, {}, false, c.terminalIn), 0);
+    std::string expected = Boxes(3);
+    if (c.deleted > 0) {
+      expected.replace((c.deleted - 1) * 175, 175, DeletedBox().ToBytes());
+    }
+    EXPECT_EQ(utility.dir.Read("BOX.DAT"), expected);
+    EXPECT_EQ(utility.dir.Exists("LOCKOUT.LST") ? utility.dir.Read("LOCKOUT.LST")
+                                                : "",
+              c.lockout);
+  }
+  // Without a terminal the answer is shown as it was acted on.
+  Utility utility;
+  EXPECT_EQ(utility.Run("4\njoe\b\b\bbob\nq\n"), 0);
+  EXPECT_NE(utility.out.find("A to ABORT: bob\n"), std::string::npos)
+      << utility.out;
+}
+
 // The built program, with its input piped and its output in files.
 struct ProgramRun {
   int status = -1;
@@ -352,6 +393,40 @@ TEST(TreskedProgramTest, PipedMenuRunAndFileError) {
   ProgramRun denied = RunProgram(dir, "5\nq\n", {});
   EXPECT_EQ(denied.status, 1);
   EXPECT_NE(denied.err.find("TRESK.SYS"), std::string::npos) << denied.err;
+}
+
+TEST(TreskedProgramTest, PcBackspaceErasesOnATerminalWhateverItsEraseKey) {
+  for (char erase : {'\x7f', '\b'}) {
+    SCOPED_TRACE(static_cast<int>(erase));
+    // The key the terminal does not take as its erase reaches the program.
+    const std::string other(1, erase == '\b' ? '\x7f' : '\b');
+    TempDir dir;
+    dir.Write("BOX.DAT", Boxes(3));
+    testing::Pty terminal;
+    struct termios settings = terminal.Settings();
+    settings.c_cc[VERASE] = static_cast<cc_t>(erase);
+    ASSERT_EQ(tcsetattr(terminal.slave(), TCSANOW, &settings), 0);
+    testing::Process tresked({TRESKED_PATH}, dir.path(), {}, terminal.slave());
+    const std::pair<const char*, std::string> steps[] = {
+        {"Your Whim? ", "2\r"},
+        {"or 0 to ABORT: ", "1" + other + "3\r"},
+        {"Your Whim? ", "4\r"},
+        {"A to ABORT: ", "joe" + other + other + other + "bob\r"},
+        {"Your Whim? ", "1" + std::string(1, erase) + "q\r"},
+    };
+    for (const auto& [prompt, answer] : steps) {
+      bool found = false;
+      terminal.ReadUntil(prompt, 5000, &found);
+      ASSERT_TRUE(found) << prompt << "\n" << terminal.all();
+      ASSERT_TRUE(terminal.Write(answer));
+    }
+    terminal.ReadUntilQuiet(200);
+    EXPECT_EQ(tresked.Wait(5000), 0);
+    std::string expected = Boxes(3);
+    expected.replace(2 * 175, 175, DeletedBox().ToBytes());
+    EXPECT_EQ(dir.Read("BOX.DAT"), expected);
+    EXPECT_EQ(dir.Read("LOCKOUT.LST"), "BOB\r\n");
+  }
 }
 
 TEST(TreskedProgramTest, HelpAndVersion) {

@@ -1,6 +1,7 @@
 #include "utility/utility_session.h"
 
 #include <istream>
+#include <string>
 
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
@@ -11,6 +12,22 @@ namespace tresk {
 namespace {
 
 constexpr char kBoxFileName[] = "BOX.DAT";
+
+// Either of the PC's erase keys, whichever the terminal's own erase is.
+constexpr int kBackspace = 8;
+constexpr int kDelete = 127;
+
+// Takes the last character off `line`: one byte, or on a terminal the whole
+// UTF-8 sequence of the character typed last.
+void EraseLastCharacter(std::string& line, bool utf8) {
+  if (utf8) {
+    while (!line.empty() &&
+           (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80) {
+      line.pop_back();
+    }
+  }
+  if (!line.empty()) line.pop_back();
+}
 
 }  // namespace
 
@@ -23,7 +40,11 @@ std::string UtilitySession::ReadAnswer() {
   for (int c; (c = io_.in.get()) != std::char_traits<char>::eof();) {
     any = true;
     if (c == '\n') break;
-    if (line.size() < kMaxTextLine) line += static_cast<char>(c);
+    if (c == kBackspace || c == kDelete) {
+      EraseLastCharacter(line, io_.terminalIn);
+    } else if (line.size() < kMaxTextLine) {
+      line += static_cast<char>(c);
+    }
   }
   if (!any) throw InputEnded{};
   if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -24,8 +24,9 @@ class UtilitySession {
   UtilityScreen& screen() { return screen_; }
 
   // The next whole line of input, without its line end (a CR before the LF
-  // is dropped too), in code page 437. Throws InputEnded when no line is
-  // left.
+  // is dropped too), in code page 437. A Backspace (8) or Delete (127) in
+  // it erases the character before it, whatever erase key the terminal
+  // uses. Throws InputEnded when no line is left.
   std::string ReadAnswer();
 
   // The path of one of the game's files, found without regard to case.

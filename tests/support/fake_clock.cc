@@ -33,7 +33,6 @@ LocalTime FakeClock::Now() {
 }
 
 void FakeClock::Advance(int64_t milliseconds) {
-  ++sleepCalls_;
   if (milliseconds > 0) elapsed_ += milliseconds;
   if (elapsed_ > limit_) throw FakeClockRanAway{};
 }

@@ -1,7 +1,7 @@
 #ifndef TRESK_TESTS_SUPPORT_FAKE_CLOCK_H_
 #define TRESK_TESTS_SUPPORT_FAKE_CLOCK_H_
 
-// A clock for tests: it stands still until a sleep or a wait moves it.
+// A clock for tests: it stands still until a wait or a test moves it.
 
 #include <cstdint>
 
@@ -30,19 +30,16 @@ class FakeClock final : public Clock {
   explicit FakeClock(LocalTime start, int limitHours = 48);
 
   LocalTime Now() override;
-  void Sleep(int milliseconds) override { Advance(milliseconds); }
 
   void Advance(int64_t milliseconds);
   // Milliseconds since the start.
   int64_t Elapsed() const { return elapsed_; }
-  int SleepCalls() const { return sleepCalls_; }
 
  private:
   int64_t startSeconds_;  // seconds since 1970 of `start`, as if UTC
   int startHundredths_;
   int64_t elapsed_ = 0;
   int64_t limit_;
-  int sleepCalls_ = 0;
 };
 
 }  // namespace tresk
