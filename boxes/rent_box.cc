@@ -70,14 +70,21 @@ void RentBox(Door& door) {
   door.pageLineCount = 0;
   std::string item = ReadItem(door);
   std::string digits = ReadCombination(door);
+  // Nothing is written before all four digits are in; the box goes at the
+  // end of the file as it stands now, so two nodes renting at once get
+  // different numbers. The one-box rule is checked again under the same
+  // lock: the caller may have rented on another node meanwhile. The
+  // combination is shown only once the box is saved.
+  if (!file.AppendBoxUnlessOwned(
+          RentedBox(door.session.callerName, door.session.callerLocation, item,
+                    digits),
+          door.session.callerName)) {
+    ShowOneBoxRefusal(door);
+    return;
+  }
   PrintPieces(
       door, {{kYellow, "Your combination number is.....: "}, {kWhite, digits}});
   PrintLine(door);
-  // Nothing is written before all four digits are in; the box goes at the
-  // end of the file as it stands now, so two nodes renting at once get
-  // different numbers.
-  file.AppendBox(RentedBox(door.session.callerName, door.session.callerLocation,
-                           item, digits));
   PressEnterPause(door);
 }
 

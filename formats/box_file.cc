@@ -33,7 +33,12 @@ class OpenBoxFile {
   // write bit is read-only for writers, even for a user the system would
   // let write it, as the DOS attribute was.
   OpenBoxFile(const std::string& path, int flags) : path_(path) {
-    fd_ = open(path.c_str(), flags | O_CLOEXEC, 0666);
+    bool created = false;
+    fd_ = open(path.c_str(), (flags & ~O_CREAT) | O_CLOEXEC);
+    if (fd_ < 0 && errno == ENOENT && (flags & O_CREAT) != 0) {
+      fd_ = open(path.c_str(), flags | O_CLOEXEC, 0666);
+      created = fd_ >= 0;
+    }
     if (fd_ < 0) ThrowErrno(errno, path_);
     struct stat st;
     int error = fstat(fd_, &st) != 0 ? errno : 0;
@@ -42,6 +47,10 @@ class OpenBoxFile {
         (st.st_mode & 0222) == 0) {
       error = EACCES;
     }
+    // The journal lies beside the real file, where every node that links
+    // it finds it.
+    real_ = RealFilePath(path_);
+    if (error == 0 && created) error = SyncDirectoryError(DirectoryOf(real_));
     if (error != 0) {
       close(fd_);
       ThrowErrno(error, path_);
@@ -104,11 +113,18 @@ class OpenBoxFile {
 
   // The journal first, then the record, then the journal goes. Returns 0 or
   // the errno of the fault; a fault leaves no journal behind.
+  // REQUIRES: the exclusive lock.
   int JournaledWrite(off_t offset, const std::string& record) {
-    std::string journal = JournalPath(path_);
+    JournalWrite write;
+    write.offset = offset;
+    write.oldLength = Length();
+    ReadAt(offset, kRecord, write.before);
+    write.record = record;
+    const std::string journal = JournalPath(real_);
+    const std::string dir = DirectoryOf(real_);
     int fd = open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return errno;
-    std::string entry = JournalEntry(offset, record);
+    std::string entry = JournalEntry(write);
     int error = 0;
     for (size_t done = 0; done < entry.size() && error == 0;) {
       ssize_t n = pwrite(fd, entry.data() + done, entry.size() - done, done);
@@ -119,10 +135,15 @@ class OpenBoxFile {
     while (error == 0 && fdatasync(fd) != 0) {
       if (errno != EINTR) error = errno;
     }
-    close(fd);
+    if (close(fd) != 0 && errno != EINTR && error == 0) error = errno;
+    // The journal's name must be as durable as its bytes.
+    if (error == 0) error = SyncDirectoryError(dir);
     if (error == 0) error = WriteAt(record, offset);
     if (error == 0) error = Sync();
-    unlink(journal.c_str());
+    // Once the record is synced, a journal that cannot be removed (or
+    // comes back after a power cut) is harmless: it replays only onto the
+    // record it wrote, and is dropped when anything was written since.
+    if (unlink(journal.c_str()) == 0) SyncDirectoryError(dir);
     return error;
   }
 
@@ -164,39 +185,69 @@ class OpenBoxFile {
   }
 
   // REQUIRES: the exclusive lock. Finishes the write of a journal left by a
-  // process that died, or drops a journal that was never completed.
+  // process that died, or drops a journal that was never completed or that
+  // anything was written after.
   void Recover() {
-    std::string journal = JournalPath(path_);
+    const std::string journal = JournalPath(real_);
     int fd = open(journal.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) {
+      if (errno == ENOENT) return;
+      Fail(errno);  // a journal that cannot be read must not be lost
+    }
     std::string entry(kJournalSize + 1, '\0');
     ssize_t n;
     do {
       n = pread(fd, entry.data(), entry.size(), 0);
     } while (n < 0 && errno == EINTR);
+    int readError = n < 0 ? errno : 0;
     close(fd);
-    entry.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    auto write = ParseJournal(entry);
-    // A journal replays only onto a record that is, or follows, the file's
-    // records: one left beside a BOX.DAT that was since removed or restored
-    // from a backup is stale and dropped.
-    if (write && (write->first < 0 || write->first % kRecord != 0 ||
-                  write->first > Length())) {
-      write.reset();
+    if (readError != 0) Fail(readError);
+    entry.resize(static_cast<size_t>(n));
+    std::optional<JournalWrite> write = ParseJournal(entry);
+    if (write) {
+      std::string now;
+      off_t length = Length();
+      if (write->offset >= 0 && write->offset <= length) {
+        ReadAt(write->offset, kRecord, now);
+      }
+      // One left beside a BOX.DAT that was since written, removed or
+      // restored from a backup is stale and dropped.
+      if (!JournalStillApplies(*write, length, now)) write.reset();
     }
     if (write) {
-      int error = WriteAt(write->second, write->first);
+      int error = WriteAt(write->record, write->offset);
       if (error == 0) error = Sync();
       if (error != 0) Fail(error);  // keep the journal for the next try
     }
-    unlink(journal.c_str());
+    if (unlink(journal.c_str()) != 0 && errno != ENOENT) Fail(errno);
+    if (int error = SyncDirectoryError(DirectoryOf(real_))) Fail(error);
+  }
+
+  // Removes what writers killed mid-replace left beside the real file.
+  void RemoveLeftovers() { RemoveStaleTemporaries(DirectoryOf(real_)); }
+
+  // The first box from `first` on owned by `name` (trimmed, upper-cased),
+  // read in large blocks. REQUIRES: a lock.
+  std::optional<long> FindOwned(std::string_view name,
+                                bool (*ownedBy)(std::string_view, std::string_view)) {
+    std::string block;
+    for (long n = 1;;) {
+      ReadAt((n - 1) * static_cast<off_t>(kRecord), kBlockRecords * kRecord, block);
+      size_t whole = block.size() / kRecord;
+      for (size_t i = 0; i < whole; ++i, ++n) {
+        if (ownedBy(std::string_view(block).substr(i * kRecord, kRecord), name)) {
+          return n;
+        }
+      }
+      if (whole < kBlockRecords) return std::nullopt;
+    }
   }
 
   // Recovers through a descriptor and a lock of its own when a journal is
   // there; cheap when there is none. For operations that only read. A file
   // that cannot be written is read as it stands.
   void RecoverIfNeeded() {
-    if (access(JournalPath(path_).c_str(), F_OK) != 0) return;
+    if (access(JournalPath(real_).c_str(), F_OK) != 0) return;
     try {
       OpenBoxFile writer(path_, O_RDWR);
       writer.Lock(LOCK_EX);
@@ -216,6 +267,7 @@ class OpenBoxFile {
 
  private:
   std::string path_;
+  std::string real_;  // every link resolved
   int fd_ = -1;
 };
 
@@ -326,8 +378,21 @@ long BoxFile::AppendBox(const BoxRecord& box) const {
   OpenBoxFile file(path_, O_RDWR | O_CREAT);
   file.Lock(LOCK_EX);
   file.Recover();
+  file.RemoveLeftovers();
   // Counted again under the lock, so two renters never share a number; an
   // incomplete last record is overwritten.
+  return file.AppendRecord(box);
+}
+
+std::optional<long> BoxFile::AppendBoxUnlessOwned(
+    const BoxRecord& box, std::string_view callerName) const {
+  OpenBoxFile file(path_, O_RDWR | O_CREAT);
+  file.Lock(LOCK_EX);
+  file.Recover();
+  file.RemoveLeftovers();
+  if (file.FindOwned(UpperCase(Trim(callerName)), RecordOwnedBy)) {
+    return std::nullopt;
+  }
   return file.AppendRecord(box);
 }
 
@@ -336,6 +401,7 @@ bool BoxFile::CrackBox(
   OpenBoxFile file(path_, O_RDWR);
   file.Lock(LOCK_EX);
   file.Recover();
+  file.RemoveLeftovers();
   file.RequireRecord(n);
   BoxRecord old = file.ReadRecord(n);
   if (old.IsOpened()) return false;
@@ -347,6 +413,7 @@ void BoxFile::writeBox(long n, const BoxRecord& box) const {
   OpenBoxFile file(path_, O_RDWR);
   file.Lock(LOCK_EX);
   file.Recover();
+  file.RemoveLeftovers();
   file.RequireRecord(n);
   file.RewriteRecord(n, file.ReadRecord(n), box);
 }

@@ -4,8 +4,9 @@
 // BOX.DAT: a flat run of 175-byte records, box n at (n - 1) * 175. Bytes of
 // an incomplete last record do not count. Several doors and the utility use
 // the file at once: every read-modify-write holds an exclusive lock on it.
-// Each record write goes through a journal (common/box_journal.h), so one
-// cut short by a kill is finished by the next use of the file; a write that
+// Each record write goes through a journal beside the real file (links
+// resolved; common/box_journal.h), so one cut short by a kill is finished
+// by the next use of the file on any node; a write that
 // fails is undone (an append cut back, a rewrite put back as far as the
 // system lets it). Each operation opens the file and closes it again.
 // Failures throw DosError.
@@ -45,6 +46,12 @@ class BoxFile {
   // under the lock, and returns its number. On failure the file is cut
   // back to its old length.
   long AppendBox(const BoxRecord& box) const;
+
+  // The same, but only while no record is owned by `callerName` (OwnedBy),
+  // checked under the same lock: nothing (and nothing written) when one
+  // is, so a caller renting on two nodes at once gets one box.
+  std::optional<long> AppendBoxUnlessOwned(const BoxRecord& box,
+                                           std::string_view callerName) const;
 
   // Writes the cracked form of box `n` made by `crack` from the record as
   // it stands now, under the lock, but only while that record is still

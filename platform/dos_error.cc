@@ -14,6 +14,7 @@ int DosErrorNumberFromErrno(int error) {
     case EACCES:
     case EPERM:
     case EROFS:
+    case ENOLCK:  // no lock to be had: what a DOS sharing violation gave
       return dos::kPermissionDenied;
     case ENOSPC:
     case EDQUOT:

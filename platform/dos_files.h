@@ -57,12 +57,46 @@ class TextReader {
 std::vector<std::string> ReadTextLines(const std::string& path);
 
 // Appends `bytes` with one write to the file opened for appending, creating
-// it when missing, so entries of two processes never interleave.
+// it when missing, so entries of two processes never interleave. The entry
+// starts on a line of its own: when the file's last line has no end, the
+// CR LF goes first, and a Ctrl-Z that ends the file is taken off. Under the
+// file's lock, a write cut short is cut back off again; where the lock
+// cannot be had the entry still goes out, but nothing is ever cut, and a
+// Ctrl-Z that would hide the entry is a failure (the lock's error).
 void AppendToFile(const std::string& path, const std::string& bytes);
 
 // Replaces the file's content with `bytes`: a temporary file in the same
-// directory, synced, then renamed over the old one.
+// directory, synced, then renamed over the old one, and the directory
+// synced. A symbolic link is replaced where it points.
 void ReplaceFile(const std::string& path, const std::string& bytes);
+
+// The path with every symbolic link resolved, or `path` itself when it
+// cannot be resolved (a missing file).
+std::string RealFilePath(const std::string& path);
+
+// The directory part of `path` ("." for a bare name).
+std::string DirectoryOf(const std::string& path);
+
+// Makes the entries of `dir` durable (after a create, rename or unlink).
+// A file system that cannot sync a directory is no failure; any other
+// fault throws DosError.
+void SyncDirectory(const std::string& dir);
+// The same, returning 0 or the errno of the fault.
+int SyncDirectoryError(const std::string& dir);
+
+// Removes temporary files that writers killed mid-replace left in `dir`:
+// those of this host whose process is gone, and those of the older unnamed
+// form when over a day old. Another host's are never touched. Reports
+// nothing.
+void RemoveStaleTemporaries(const std::string& dir);
+
+// The name part of a temporary file of this process (before mkstemp's six
+// characters), and whether `name` is one whose writer on this host is
+// gone or an unnamed one older than `now` less a day.
+std::string TemporaryPrefix();
+bool IsStaleTemporary(const std::string& name, const std::string& host,
+                      long long mtime, long long now,
+                      bool (*processAlive)(long pid));
 
 // Lines joined with CR LF after each.
 std::string DosLines(const std::vector<std::string>& lines);

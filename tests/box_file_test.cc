@@ -243,38 +243,80 @@ TEST(BoxFileTest, FailedAppendCutsTheFileBack) {
 namespace tresk::testing {
 namespace {
 
-TEST(BoxJournalTest, TheNextUseFinishesAWriteThatWasCutShort) {
-  TempDir dir;
-  BoxFile file(dir.File("BOX.DAT"));
-  file.AppendBox(RentedBox("Owner", "Town", "Gold", "1234"));
-  BoxRecord cracked = CrackedBox(file.readBox(1), "Thief", "Elsewhere");
-  // A crack killed after its journal was written and half its record.
-  dir.Write("BOX.DAT.jnl", JournalEntry(0, cracked.ToBytes()));
-  std::string half = dir.Read("BOX.DAT");
-  half.replace(0, 60, cracked.ToBytes().substr(0, 60));
-  dir.Write("BOX.DAT", half);
-  EXPECT_EQ(file.readBox(1).ToBytes(), cracked.ToBytes());
-  EXPECT_FALSE(dir.Exists("BOX.DAT.jnl"));
+// The journal a write of `record` at `offset` leaves, the file having
+// been `before` until then.
+std::string Journal(off_t offset, const std::string& before,
+                    const std::string& record) {
+  JournalWrite write;
+  write.offset = offset;
+  write.oldLength = static_cast<off_t>(before.size());
+  if (offset >= 0 && static_cast<size_t>(offset) < before.size()) {
+    write.before = before.substr(static_cast<size_t>(offset), 175);
+  }
+  write.record = record;
+  return JournalEntry(write);
 }
 
-TEST(BoxJournalTest, ATornJournalIsDroppedAndTheRecordKept) {
+TEST(BoxJournalTest, TheNextUseOnAnyNodeFinishesAWriteThatWasCutShort) {
+  TempDir dir;
+  dir.Write("shared/.keep", "");
+  dir.Write("node1/.keep", "");
+  dir.Write("node2/.keep", "");
+  std::filesystem::create_symlink(dir.File("shared/BOX.DAT"), dir.File("node1/BOX.DAT"));
+  std::filesystem::create_symlink(dir.File("shared/BOX.DAT"), dir.File("node2/BOX.DAT"));
+  BoxFile node1(dir.File("node1/BOX.DAT"));
+  BoxFile node2(dir.File("node2/BOX.DAT"));
+  node1.AppendBox(RentedBox("Owner", "Town", "Gold", "1234"));
+  std::string before = dir.Read("shared/BOX.DAT");
+  BoxRecord cracked = CrackedBox(node1.readBox(1), "Thief", "Elsewhere");
+  // A crack on node 1 killed after its journal and half its record; the
+  // journal lies beside the real file, where node 2 finds it.
+  node1.CrackBox(1, [&](const BoxRecord&) { return cracked; });
+  EXPECT_FALSE(dir.Exists("shared/BOX.DAT.jnl"));
+  dir.Write("shared/BOX.DAT.jnl", Journal(0, before, cracked.ToBytes()));
+  std::string half = before;
+  half.replace(0, 60, cracked.ToBytes().substr(0, 60));
+  dir.Write("shared/BOX.DAT", half);
+  EXPECT_FALSE(node2.CrackBox(1, [](const BoxRecord& box) { return box; }));
+  EXPECT_EQ(dir.Read("shared/BOX.DAT"), cracked.ToBytes());
+  EXPECT_FALSE(dir.Exists("shared/BOX.DAT.jnl"));
+  EXPECT_FALSE(dir.Exists("node1/BOX.DAT.jnl"));
+}
+
+TEST(BoxJournalTest, ATornOrStaleJournalIsDroppedAndTheFileKept) {
   TempDir dir;
   BoxFile file(dir.File("BOX.DAT"));
   file.AppendBox(RentedBox("Owner", "Town", "Gold", "1234"));
-  std::string before = dir.Read("BOX.DAT");
-  std::string entry =
-      JournalEntry(0, CrackedBox(file.readBox(1), "T", "E").ToBytes());
-  // Torn, damaged, or stale: for a record far past the end of the file, or
-  // at an offset that is no record's.
-  std::string record = CrackedBox(file.readBox(1), "T", "E").ToBytes();
-  for (std::string torn : {entry.substr(0, 100), entry.substr(0, entry.size() - 1),
-                           std::string(entry).replace(50, 1, "x"),
-                           JournalEntry(175 * 100000, record),
-                           JournalEntry(-175, record), JournalEntry(10, record)}) {
-    dir.Write("BOX.DAT.jnl", torn);
-    EXPECT_EQ(file.boxCount(), 1);
-    EXPECT_EQ(dir.Read("BOX.DAT"), before);
-    EXPECT_FALSE(dir.Exists("BOX.DAT.jnl"));
+  const std::string one = dir.Read("BOX.DAT");
+  const std::string record = CrackedBox(file.readBox(1), "T", "E").ToBytes();
+  const std::string entry = Journal(0, one, record);
+  const std::string other = RentedBox("Other", "Town", "Gold", "4321").ToBytes();
+  JournalWrite old;  // the older form, which kept no old length
+  old.offset = 175 * 100000;
+  old.record = record;
+  struct Case {
+    const char* what;
+    std::string journal;
+    std::string file;  // as it stands when the journal is found
+  } cases[] = {
+      {"torn", entry.substr(0, 100), one},
+      {"cut by a byte", entry.substr(0, entry.size() - 1), one},
+      {"damaged", std::string(entry).replace(50, 1, "x"), one},
+      {"past the end", Journal(175 * 100000, one, record), one},
+      {"negative offset", Journal(-175, one, record), one},
+      {"no record's offset", Journal(10, one, record), one},
+      {"older form past the end", JournalEntry(old), one},
+      // Written before a record that came later: never replayed over it.
+      {"append, a box rented since", Journal(175, one, record), one + other},
+      {"crack, the record rewritten since", Journal(0, one, record), other},
+      {"append, the file cut since", Journal(175, one + other, record), one},
+  };
+  for (const Case& c : cases) {
+    dir.Write("BOX.DAT", c.file);
+    dir.Write("BOX.DAT.jnl", c.journal);
+    EXPECT_EQ(file.boxCount(), static_cast<long>(c.file.size() / 175)) << c.what;
+    EXPECT_EQ(dir.Read("BOX.DAT"), c.file) << c.what;
+    EXPECT_FALSE(dir.Exists("BOX.DAT.jnl")) << c.what;
   }
 }
 

@@ -1,6 +1,9 @@
 #include "platform/dos_files.h"
 
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -99,6 +102,74 @@ TEST(DosFilesTest, ReplaceThroughALinkKeepsTheLink) {
   EXPECT_EQ(dir.Read("shared/TRESK.SYS"), "OPEN\r\n");
 }
 
+// A replace killed between creating its temporary file and the rename
+// leaves it behind; the next replace in that directory removes it when its
+// writer on this host is gone, never another host's or a live writer's.
+TEST(DosFilesTest, TemporaryFilesOfGoneWritersAreRemovedByTheNextReplace) {
+  TempDir dir;
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string mine = TemporaryPrefix();  // .tresk.HOST.PID.
+  const std::string host = mine.substr(7, mine.find('.', 7) - 7);
+  const std::string deadWriter =
+      ".tresk." + host + "." + std::to_string(gone) + ".abc123";
+  const std::string liveWriter = mine + "def456";
+  const std::string otherHost =
+      ".tresk.other-host." + std::to_string(gone) + ".ghi789";
+  struct Case {
+    std::string name;
+    long ageSeconds;
+    bool removed;
+  } cases[] = {
+      {deadWriter, 0, true},
+      {liveWriter, 0, false},
+      {otherHost, 0, false},
+      {otherHost, 3 * 86400, false},
+      {".tresk-AbC123", 86400 + 60, true},  // the older, unnamed form
+      {".tresk-AbC124", 3600, false},
+      {".tresk-toolong1", 3 * 86400, false},
+      {".treskish", 3 * 86400, false},
+  };
+  for (const Case& c : cases) {
+    dir.Write(c.name, "partial");
+    struct timeval times[2];
+    gettimeofday(&times[0], nullptr);
+    times[0].tv_sec -= c.ageSeconds;
+    times[1] = times[0];
+    utimes(dir.File(c.name).c_str(), times);
+  }
+  ReplaceFile(dir.File("TRESK.SYS"), "OPEN\r\n");
+  for (const Case& c : cases) {
+    EXPECT_EQ(dir.Exists(c.name), !c.removed) << c.name;
+  }
+  EXPECT_EQ(dir.Read("TRESK.SYS"), "OPEN\r\n");
+}
+
+// Every append starts on a line of its own, whatever the file ends with.
+TEST(DosFilesTest, AnAppendStartsOnALineOfItsOwn) {
+  struct Case {
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"", "new\r\n"},
+      {"old\r\n", "old\r\nnew\r\n"},
+      {"old\n", "old\nnew\r\n"},
+      {"old", "old\r\nnew\r\n"},
+      {"old\r", "old\r\nnew\r\n"},
+      {"old\x1a", "old\r\nnew\r\n"},
+      {"old\r\n\x1a", "old\r\nnew\r\n"},
+      {"\x1a", "new\r\n"},
+      {"old\x1amore\r\n", "old\x1amore\r\nnew\r\n"},  // not at the end
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("list", c.before);
+    AppendToFile(dir.File("list"), "new\r\n");
+    EXPECT_EQ(dir.Read("list"), c.after) << c.before;
+  }
+}
+
 TEST(DosErrorTest, ErrnoMapsToTheNearestNumber) {
   EXPECT_EQ(DosErrorNumberFromErrno(ENOENT), 53);
   EXPECT_EQ(DosErrorNumberFromErrno(ENOSPC), 61);
@@ -106,6 +177,7 @@ TEST(DosErrorTest, ErrnoMapsToTheNearestNumber) {
   EXPECT_EQ(DosErrorNumberFromErrno(ENOTDIR), 76);
   EXPECT_EQ(DosErrorNumberFromErrno(EMFILE), 67);
   EXPECT_EQ(DosErrorNumberFromErrno(EIO), 57);
+  EXPECT_EQ(DosErrorNumberFromErrno(ENOLCK), 70);
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "door/input.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/started_door.h"
 #include "tests/support/test_board.h"
+#include "utility/utility.h"
 
 namespace tresk::testing {
 namespace {
@@ -92,6 +96,65 @@ TEST(LockOutNowTest, F3DoesNothingInALocalTestRun) {
   t.Press(Key{13, 0}, 1);
   EXPECT_FALSE(t.Run([](Door& d) { ReadLine(d); }));
   EXPECT_FALSE(t.dir.Exists("lockout.lst"));
+}
+
+// True when a call of `name` is turned away by the list `list`.
+bool LocksOut(const std::string& list, const std::string& name) {
+  TestCall call;
+  call.drop.name = name;
+  call.dir.Write("LOCKOUT.LST", list);
+  call.Run();
+  return !call.dir.Read("lockout.log").empty();
+}
+
+// The list after the sysop's [4] in the utility adds `name`.
+std::string AddedByUtility(const std::string& list, const std::string& name) {
+  TempDir dir;
+  dir.Write("LOCKOUT.LST", list);
+  std::istringstream in("4\n" + name + "\nq\n");
+  std::ostringstream out, err;
+  FakeShell shell;
+  UtilityIo io{in, out, err, false, false, shell};
+  EXPECT_EQ(RunUtility(io, dir.path(), {}), 0) << err.str();
+  return dir.Read("LOCKOUT.LST");
+}
+
+// The list after F3 locks out the caller `name`.
+std::string AddedByF3(const std::string& list, const std::string& name) {
+  TestCall call;
+  call.drop.name = name;
+  call.dir.Write("LOCKOUT.LST", list);
+  call.fake.console.Press(Key{0, scan::kF3});
+  call.Run();
+  return call.dir.Read("LOCKOUT.LST");
+}
+
+// A sysop's editor leaves the last name without a line end, or ends the
+// file with a Ctrl-Z: a name added after it is a line of its own, and the
+// old last name still locks its caller out.
+TEST(LockOutNowTest, NamesAddedAfterAnUnendedOrCtrlZEndedListStandAlone) {
+  struct Case {
+    const char* list;
+    const char* f3;       // the list after F3 adds "John Caller"
+    const char* utility;  // after [4] adds "joe caller"
+  } cases[] = {
+      {"Ann", "Ann\r\nJohn Caller\r\n", "Ann\r\nJOE CALLER\r\n"},
+      {"Ann\x1a", "Ann\r\nJohn Caller\r\n", "Ann\r\nJOE CALLER\r\n"},
+      {"Ann\r\n\x1a", "Ann\r\nJohn Caller\r\n", "Ann\r\nJOE CALLER\r\n"},
+      {"Ann\r", "Ann\r\nJohn Caller\r\n", "Ann\r\nJOE CALLER\r\n"},
+      {"Ann\r\n", "Ann\r\nJohn Caller\r\n", "Ann\r\nJOE CALLER\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::string f3 = AddedByF3(c.list, "John Caller");
+    EXPECT_EQ(f3, c.f3) << c.list;
+    EXPECT_TRUE(LocksOut(f3, "John Caller")) << c.list;
+    EXPECT_TRUE(LocksOut(f3, "ANN")) << c.list;
+    std::string utility = AddedByUtility(c.list, "joe caller");
+    EXPECT_EQ(utility, c.utility) << c.list;
+    EXPECT_TRUE(LocksOut(utility, "Joe Caller")) << c.list;
+    EXPECT_TRUE(LocksOut(utility, "Ann")) << c.list;
+  }
+  EXPECT_EQ(AddedByUtility("", "joe"), "JOE\r\n");
 }
 
 }  // namespace

@@ -54,6 +54,16 @@ TEST(NewsEntryTest, AppendsAfterWhatIsThereAndCutsLongLines) {
                 PlainNewsFrame({"second", "", "", "", ""}));
 }
 
+TEST(NewsEntryTest, ABoardLineWithoutItsEndIsEndedBeforeTheFrame) {
+  StartedDoor t;
+  t.dir.Write("news.txt", "Board news");
+  t.dir.Write("news.ans", "\x1b[0mBoard news\x1a");
+  AppendNewsEntry(*t.door, Entry(kWin));
+  EXPECT_EQ(t.dir.Read("news.txt"), "Board news\r\n" + PlainNewsFrame(kWin));
+  EXPECT_EQ(t.dir.Read("news.ans"),
+            "\x1b[0mBoard news\r\n" + AnsiNewsFrame(kWin));
+}
+
 TEST(NewsEntryTest, LocalTestRunWritesNeitherFile) {
   StartedDoor t({.remote = false});
   AppendNewsEntry(*t.door, Entry(kWin));

@@ -1,9 +1,16 @@
 #include "boxes/rent_box.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <string>
 
+#include "formats/box_file.h"
 #include "formats/text.h"
 #include "tests/support/box_fixture.h"
 
@@ -111,6 +118,80 @@ TEST(RentBoxTest, CallLostDuringEntryWritesNoBox) {
   EXPECT_TRUE(call.Run([](BoxCall& g) { RentBox(g.door); }));
   EXPECT_TRUE(call.started.dir.Exists("BOX.DAT"));
   EXPECT_EQ(call.BoxBytes(), "");
+}
+
+TEST(RentBoxTest, ABoxRentedMeanwhileOnAnotherNodeIsChecked) {
+  TempDir dir;
+  BoxFile file(dir.File("BOX.DAT"));
+  const BoxRecord mine = RentedBox("John Smith", "Town", "Gold", "1111");
+  ASSERT_EQ(file.AppendBoxUnlessOwned(mine, "John Smith"), 1);
+  // The same caller in other letter case, under the append's lock.
+  EXPECT_EQ(file.AppendBoxUnlessOwned(mine, " JOHN SMITH "), std::nullopt);
+  EXPECT_EQ(file.AppendBoxUnlessOwned(ClosedBox("Alice", "2222"), "Alice"), 2);
+  EXPECT_EQ(file.boxCount(), 2);
+}
+
+// Two nodes, each a forked door whose BOX.DAT links one shared file, rent
+// for the same caller at the same instant: one box, and the other caller
+// gets the one-box refusal instead of a combination.
+TEST(RentBoxTest, SameCallerRentingOnTwoNodesAtOnceGetsOneBox) {
+  constexpr int kRounds = 200;
+  TempDir shared;
+  int refusedAfterTheDigits = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    std::filesystem::remove(shared.File("BOX.DAT"));
+    int barrier[2];
+    ASSERT_EQ(pipe(barrier), 0);
+    pid_t nodes[2];
+    for (int k = 0; k < 2; ++k) {
+      nodes[k] = fork();
+      ASSERT_GE(nodes[k], 0);
+      if (nodes[k] != 0) continue;
+      close(barrier[1]);
+      int code = 1;
+      try {
+        BoxTestCall call;
+        std::filesystem::create_symlink(shared.File("BOX.DAT"),
+                                        call.started.dir.File("BOX.DAT"));
+        call.Type("Gold;1;2;3;4\r\r");
+        char go;
+        if (read(barrier[0], &go, 1) == 1) {
+          call.Run([](BoxCall& g) { RentBox(g.door); });
+          std::ofstream(shared.File("sent" + std::to_string(k))) << call.Sent();
+          code = 0;
+        }
+      } catch (...) {
+      }
+      _exit(code);
+    }
+    close(barrier[0]);
+    ASSERT_EQ(write(barrier[1], "gg", 2), 2);
+    close(barrier[1]);
+    for (pid_t node : nodes) {
+      int status = 0;
+      ASSERT_EQ(waitpid(node, &status, 0), node);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    ASSERT_EQ(shared.Read("BOX.DAT"), RentedBytes("Gold", "1234"))
+        << "round " << round;
+    std::string sent[2] = {shared.Read("sent0"), shared.Read("sent1")};
+    int refused = 0;
+    for (const std::string& s : sent) {
+      bool refusal = s.find(kRefusal) != std::string::npos;
+      bool combination = s.find("Your combination number is") != std::string::npos;
+      ASSERT_NE(refusal, combination) << "round " << round << ": " << s;
+      if (refusal) {
+        ++refused;
+        if (s.find(Prompt(4)) != std::string::npos) ++refusedAfterTheDigits;
+      }
+    }
+    ASSERT_EQ(refused, 1) << "round " << round;
+  }
+  // How often both nodes passed the first check; the test is only as
+  // strong as this is often non-zero.
+  RecordProperty("refusedAfterTheDigits", refusedAfterTheDigits);
+  std::cout << "refused after the digits in " << refusedAfterTheDigits
+            << " of " << kRounds << " rounds\n";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -77,15 +78,16 @@ struct DoorRun {
   std::string fault;      // "N operation" when the fault fired
 };
 
-DoorRun RentWithFaultAt(const TempDir& board, const TempDir& scratch, int n) {
+DoorRun RentWithFaultAt(const TempDir& board, const TempDir& scratch, int n,
+                        std::map<std::string, std::string> env = {}) {
   const std::string mark = scratch.File("fault" + std::to_string(n));
   Pty line;
-  Process door({TRESK40_PATH}, board.path(),
-               {{"TRESK_COM1", line.path()},
-                {"TRESK_CONSOLE", "none"},
-                {"LD_PRELOAD", kFaultLibrary},
-                {"TRESK_FAIL_AT", std::to_string(n)},
-                {"TRESK_FAIL_MARK", mark}});
+  env.insert({{"TRESK_COM1", line.path()},
+              {"TRESK_CONSOLE", "none"},
+              {"LD_PRELOAD", kFaultLibrary},
+              {"TRESK_FAIL_AT", std::to_string(n)},
+              {"TRESK_FAIL_MARK", mark}});
+  Process door({TRESK40_PATH}, board.path(), env);
   DoorRun run;
   size_t from = 0;
   int patience = kPatience;
@@ -143,6 +145,67 @@ TEST(WriteErrorTest, RentSurvivesAFailureAtEveryFileOperation) {
   }
   EXPECT_LE(n, kMostOperations) << "the rent never ran without a fault";
   EXPECT_GT(n, 10) << "fewer file operations than a rent needs";
+}
+
+constexpr const char* kNoLocks = "37";  // ENOLCK
+
+// What a door.log holds when every entry in it is whole: the caller's
+// entry block, each line ended.
+bool WholeLogEntries(const std::string& log) {
+  return log.empty() ||
+         (log.starts_with(std::string(75, '-') + "\r\n * John Smith\r\n") &&
+          log.ends_with("\r\n") && log.find("\r\n\r\n") == std::string::npos);
+}
+
+// A file system without locks, for BOX.DAT alone or for every file: the
+// rent fails through the failure exit with the lock's error, BOX.DAT is
+// unchanged, and door.err and door.log are written whole.
+TEST(WriteErrorTest, RentWithoutLocksChangesNoBoxAndLogsTheFailure) {
+  if (*kFaultLibrary == '\0') GTEST_SKIP() << "no fault injection library";
+  const std::string before = ClosedBox("Alice", "1111").ToBytes();
+  TempDir scratch;
+  for (const char* file : {"BOX.DAT", ""}) {
+    TestCall call;
+    call.drop.graphics = "NG";
+    call.dir.Write("BOX.DAT", before);
+    call.WriteBoard();
+    DoorRun run = RentWithFaultAt(
+        call.dir, scratch, 0,
+        {{"TRESK_FLOCK_ERRNO", kNoLocks}, {"TRESK_FLOCK_FILE", file}});
+    EXPECT_EQ(run.status, 0) << file;
+    EXPECT_EQ(run.fault, "") << file;  // no file was cut unlocked
+    EXPECT_EQ(call.dir.Read("BOX.DAT"), before) << file;
+    std::string err = call.dir.Read("door.err");
+    EXPECT_NE(err.find(" * ERROR 70 "), std::string::npos) << file << ": " << err;
+    EXPECT_TRUE(err.ends_with("\r\n")) << file;
+    EXPECT_TRUE(WholeLogEntries(call.dir.Read("door.log"))) << file;
+  }
+}
+
+// Without any lock, and one file operation failing at a time: nothing is
+// cut back (the bytes cut could be another node's entry), BOX.DAT is
+// unchanged, and the logs hold whole entries.
+TEST(WriteErrorTest, WithoutLocksAFailedWriteIsNeverCutBack) {
+  if (*kFaultLibrary == '\0') GTEST_SKIP() << "no fault injection library";
+  const std::string before = ClosedBox("Alice", "1111").ToBytes();
+  TempDir scratch;
+  int n = 1;
+  for (; n <= kMostOperations; ++n) {
+    TestCall call;
+    call.drop.graphics = "NG";
+    call.dir.Write("BOX.DAT", before);
+    call.WriteBoard();
+    DoorRun run = RentWithFaultAt(call.dir, scratch, n,
+                                  {{"TRESK_FLOCK_ERRNO", kNoLocks}});
+    std::string at = "fault at operation " + std::to_string(n);
+    ASSERT_EQ(run.status, 0) << at;
+    EXPECT_EQ(run.fault.find("unlocked ftruncate"), std::string::npos)
+        << at << ": " << run.fault;
+    EXPECT_EQ(call.dir.Read("BOX.DAT"), before) << at;
+    EXPECT_TRUE(WholeLogEntries(call.dir.Read("door.log"))) << at;
+    if (run.fault.empty()) break;
+  }
+  EXPECT_LE(n, kMostOperations);
 }
 
 }  // namespace

@@ -6,7 +6,16 @@
  * (default ENOSPC), doing nothing else for that call. When it fires it
  * appends "N operation\n" to the file TRESK_FAIL_MARK, so a test can tell
  * a run that met the fault from one that finished before reaching it.
- * Without TRESK_FAIL_AT every call passes through. */
+ * Without TRESK_FAIL_AT every call passes through.
+ *
+ * With TRESK_FAIL_SIGNAL set (a signal number, e.g. 9), call number
+ * TRESK_FAIL_AT is not failed: the process gets that signal instead, as a
+ * node killed at that very operation.
+ *
+ * With TRESK_FLOCK_ERRNO set (e.g. 37, ENOLCK), flock fails with it on
+ * every file, or only on files whose name ends with TRESK_FLOCK_FILE when
+ * that is set; such calls are not counted. An ftruncate on a descriptor
+ * whose lock failed appends "N unlocked ftruncate" to the mark. */
 
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -24,6 +33,11 @@
 static long fail_at = -1;
 static int fail_errno = ENOSPC;
 static long calls = 0;
+static int fail_signal = 0;
+static int flock_errno = 0;
+static const char* flock_file = NULL;
+/* Descriptors whose flock was failed. */
+static unsigned char unlocked[4096];
 
 __attribute__((constructor)) static void ReadSettings(void) {
   const char* at = getenv("TRESK_FAIL_AT");
@@ -32,6 +46,14 @@ __attribute__((constructor)) static void ReadSettings(void) {
   if (number != NULL && *number != '\0') {
     fail_errno = (int)strtol(number, NULL, 10);
   }
+  const char* signal_number = getenv("TRESK_FAIL_SIGNAL");
+  if (signal_number != NULL && *signal_number != '\0') {
+    fail_signal = (int)strtol(signal_number, NULL, 10);
+  }
+  const char* lock = getenv("TRESK_FLOCK_ERRNO");
+  if (lock != NULL && *lock != '\0') flock_errno = (int)strtol(lock, NULL, 10);
+  flock_file = getenv("TRESK_FLOCK_FILE");
+  if (flock_file != NULL && *flock_file == '\0') flock_file = NULL;
 }
 
 /* The mark is written with raw system calls, so it is never counted. */
@@ -55,6 +77,10 @@ static int Fails(int regular, const char* operation) {
   if (calls != fail_at) return 0;
   int saved = fail_errno;
   Mark(operation);
+  if (fail_signal != 0) {
+    syscall(SYS_kill, syscall(SYS_getpid), fail_signal);
+    return 0;
+  }
   errno = saved;
   return 1;
 }
@@ -154,13 +180,45 @@ ssize_t pwrite64(int fd, const void* bytes, size_t size, off64_t offset) {
   return real(fd, bytes, size, offset);
 }
 
+static void MarkIfUnlocked(int fd) {
+  if (fd >= 0 && fd < (int)sizeof unlocked && unlocked[fd]) {
+    Mark("unlocked ftruncate");
+  }
+}
+
+/* True when the file open on `fd` is one whose lock must fail. */
+static int LockFails(int fd) {
+  if (flock_errno == 0) return 0;
+  if (flock_file == NULL) return 1;
+  char link[64], target[4096];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, target, sizeof target - 1);
+  if (n <= 0) return 0;
+  target[n] = '\0';
+  size_t want = strlen(flock_file);
+  return (size_t)n >= want && strcmp(target + n - want, flock_file) == 0;
+}
+
+int flock(int fd, int operation) {
+  if (fd >= 0 && fd < (int)sizeof unlocked) unlocked[fd] = 0;
+  if (LockFails(fd)) {
+    if (fd >= 0 && fd < (int)sizeof unlocked) unlocked[fd] = 1;
+    errno = flock_errno;
+    return -1;
+  }
+  int (*real)(int, int) = (int (*)(int, int))Next("flock");
+  return real(fd, operation);
+}
+
 int ftruncate(int fd, off_t length) {
+  MarkIfUnlocked(fd);
   if (Fails(RegularFd(fd), "ftruncate")) return -1;
   int (*real)(int, off_t) = (int (*)(int, off_t))Next("ftruncate");
   return real(fd, length);
 }
 
 int ftruncate64(int fd, off64_t length) {
+  MarkIfUnlocked(fd);
   if (Fails(RegularFd(fd), "ftruncate")) return -1;
   int (*real)(int, off64_t) = (int (*)(int, off64_t))Next("ftruncate64");
   return real(fd, length);
