@@ -80,13 +80,6 @@ void LocalTestSetUp(CallerSession& session) {
     }
     ReadDropFile(door.Path(dropFile), session);
   }
-  if (session.comPort == "1") {
-    session.modemControlPort = 0x3FC;
-    session.modemStatusPort = 0x3FE;
-  } else if (session.comPort == "2") {
-    session.modemControlPort = 0x2FC;
-    session.modemStatusPort = 0x2FE;
-  }
   session.portSpeed = UpperCase(door.config.lockedSpeed) == "NO"
                           ? session.connectSpeed
                           : door.config.lockedSpeed;
