@@ -28,7 +28,8 @@ constexpr char kUsage[] =
     "                          terminal when it was made for the door, as a\n"
     "                          BBS host does, else /dev/ttyS0 and /dev/ttyS1)\n"
     "  TRESK_CONSOLE           the sysop's terminal: a device path, or none\n"
-    "                          (default: this terminal, when it is not the line)\n";
+    "                          (default: this terminal, when it is not the line\n"
+    "                          and, in a remote call, not one made for the door)\n";
 
 bool UsesStdio(const char* setting) {
   return setting != nullptr && tresk::LineUsesStdio(setting);
