@@ -1,0 +1,12 @@
+#include "platform/deferred_console.h"
+
+namespace tresk {
+
+void DeferredConsole::Choose(bool remoteCall) {
+  if (console_) return;
+  console_ = open_(remoteCall);
+  if (!console_) console_ = NewHeadlessConsole();
+  console_->screen() = pending_;
+}
+
+}  // namespace tresk
