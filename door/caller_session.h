@@ -20,8 +20,6 @@ struct CallerSession {
   std::string graphicsMode;  // "G", "M" or empty
   double sessionStart = 0;
   double sessionEnd = 0;
-  int modemControlPort = 0;  // 0 when there is no UART
-  int modemStatusPort = 0;
 
   bool LocalTestRun() const { return commandTail == "LOCAL"; }
 };

@@ -58,14 +58,21 @@ void LocalTestSetUp(CallerSession& session) {
   session.shownSpeed = "0";
 }
 
+// The console is chosen once the kind of call is known, before anything is
+// drawn on it: in a remote call a terminal that a host made for the door is
+// the caller's.
+void ChooseConsole(const ConsoleChooser& chooseConsole, bool remoteCall) {
+  if (chooseConsole) chooseConsole(remoteCall);
+}
+
 [[noreturn]] void StartUp(Door& door, const std::vector<std::string>& args,
-                          CallEntry entry) {
-  Screen& screen = door.screen();
-  screen.ClearAll();
+                          CallEntry entry,
+                          const ConsoleChooser& chooseConsole) {
+  door.screen().ClearAll();
   CallerSession& session = door.session;
   session.commandTail = CommandTail(args);
-  screen.SetColour(7, 0);
-  screen.ClearAll();
+  door.screen().SetColour(7, 0);
+  door.screen().ClearAll();
 
   ReadDoorConfig(door.Path("DOOR.CFG"), door.config);
   if (NumericValue(door.config.inputTimeoutMinutes) > 5) {
@@ -76,17 +83,12 @@ void LocalTestSetUp(CallerSession& session) {
   } else {
     std::string dropFile = door.config.dropFileDir + "door.sys";
     if (!FileExists(door.platform.workDir, dropFile)) {
+      ChooseConsole(chooseConsole, false);
       MissingDropFileNotice(door);
     }
     ReadDropFile(door.Path(dropFile), session);
   }
-  if (session.comPort == "1") {
-    session.modemControlPort = 0x3FC;
-    session.modemStatusPort = 0x3FE;
-  } else if (session.comPort == "2") {
-    session.modemControlPort = 0x2FC;
-    session.modemStatusPort = 0x2FE;
-  }
+  ChooseConsole(chooseConsole, !session.localMode);
   session.portSpeed = UpperCase(door.config.lockedSpeed) == "NO"
                           ? session.connectSpeed
                           : door.config.lockedSpeed;
@@ -106,11 +108,11 @@ void LocalTestSetUp(CallerSession& session) {
 }  // namespace
 
 int RunDoor(Platform& platform, const std::vector<std::string>& args,
-            CallEntry entry) {
+            CallEntry entry, const ConsoleChooser& chooseConsole) {
   Door door(platform);
   try {
     try {
-      StartUp(door, args, entry);
+      StartUp(door, args, entry, chooseConsole);
     } catch (const DosError& error) {
       ErrorExit(door, error.number);
     } catch (const std::bad_alloc&) {

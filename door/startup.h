@@ -1,6 +1,7 @@
 #ifndef TRESK_DOOR_STARTUP_H_
 #define TRESK_DOOR_STARTUP_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,16 @@ namespace tresk {
 // game. It never returns; every way out is an exit.
 using CallEntry = void (*)(Door& door);
 
+// Told once whether the call is remote, as soon as start-up knows it and
+// before the console is first drawn, so that the console's terminal can be
+// chosen then.
+using ConsoleChooser = std::function<void(bool remoteCall)>;
+
 // Runs one call of the door from start-up to its exit, on `platform`, with
 // the command-line arguments after the program name, entering `entry`.
 // Returns the exit status, always 0.
 int RunDoor(Platform& platform, const std::vector<std::string>& args,
-            CallEntry entry);
+            CallEntry entry, const ConsoleChooser& chooseConsole = {});
 
 }  // namespace tresk
 

@@ -31,8 +31,6 @@ void StartCall(tresk::FakePlatform& fake, tresk::Door& door) {
   s.callerLocation = "Springfield, IL";
   s.minutesLeftText = "60";
   s.graphicsMode = "G";
-  s.modemControlPort = 0x3FC;
-  s.modemStatusPort = 0x3FE;
   door.line = fake.lines.Open("1", "2400");
   door.colours = tresk::FillColourTable(s.graphicsMode);
   door.hotKeys.armed = true;

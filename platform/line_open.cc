@@ -104,6 +104,10 @@ class EnvironmentLineOpener final : public LineOpener {
     } else {
       throw DosError{dos::kDeviceUnavailable, "COM" + port + ": no such port"};
     }
+    if (setting == nullptr && StdinIsOwnSessionTerminal()) {
+      // The terminal a host made for the door is the caller's.
+      setting = "stdio";
+    }
     return OpenLine(setting != nullptr ? setting : fallback, speed);
   }
 };
@@ -140,6 +144,11 @@ bool LineUsesStdio(const std::string& lineName) {
     return fd == STDIN_FILENO || fd == STDOUT_FILENO;
   }
   return false;
+}
+
+bool StdinIsOwnSessionTerminal() {
+  pid_t session = tcgetsid(STDIN_FILENO);
+  return session != -1 && session == getpid();
 }
 
 std::unique_ptr<LineOpener> NewEnvironmentLineOpener() {

@@ -24,9 +24,17 @@ class LineOpener {
                                      const std::string& speed) = 0;
 };
 
-// COM1 and COM2 as TRESK_COM1 and TRESK_COM2 name them (unset: /dev/ttyS0
-// and /dev/ttyS1); any other port fails with "device unavailable".
+// COM1 and COM2 as TRESK_COM1 and TRESK_COM2 name them. Unset, the line is
+// standard input and output when standard input is a terminal made for the
+// door (StdinIsOwnSessionTerminal), else /dev/ttyS0 and /dev/ttyS1. Any
+// other port fails with "device unavailable".
 std::unique_ptr<LineOpener> NewEnvironmentLineOpener();
+
+// True when standard input is the controlling terminal of a session that
+// this process leads: a program made that terminal for the door and started
+// it there (a BBS host through forkpty, or a terminal program such as tmux
+// or script). A door started from a shell never leads its session.
+bool StdinIsOwnSessionTerminal();
 
 struct Platform {
   Console& console;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/deferred_console.h"
 #include "console/terminal_console.h"
 #include "door/startup.h"
 #include "game/game_start.h"
@@ -25,10 +26,12 @@ constexpr char kUsage[] =
     "\n"
     "Environment:\n"
     "  TRESK_COM1, TRESK_COM2  the line for COM1:/COM2: in DOOR.SYS: a device\n"
-    "                          path, fd:N, telnet:N or stdio\n"
-    "                          (default /dev/ttyS0 and /dev/ttyS1)\n"
+    "                          path, fd:N, telnet:N or stdio (default: this\n"
+    "                          terminal when it was made for the door, as a\n"
+    "                          BBS host does, else /dev/ttyS0 and /dev/ttyS1)\n"
     "  TRESK_CONSOLE           the sysop's terminal: a device path, or none\n"
-    "                          (default: this terminal, when it is not the line)\n";
+    "                          (default: this terminal, when it is not the line\n"
+    "                          and, in a remote call, not one made for the door)\n";
 
 bool UsesStdio(const char* setting) {
   return setting != nullptr && tresk::LineUsesStdio(setting);
@@ -50,16 +53,22 @@ int main(int argc, char** argv) {
   std::unique_ptr<tresk::Clock> clock = tresk::NewSystemClock();
   std::unique_ptr<tresk::Shell> shell = tresk::NewSystemShell();
   std::unique_ptr<tresk::LineOpener> lines = tresk::NewEnvironmentLineOpener();
-  bool stdioIsLine =
-      UsesStdio(std::getenv("TRESK_COM1")) || UsesStdio(std::getenv("TRESK_COM2"));
-  std::unique_ptr<tresk::Console> console;
-  try {
-    console = tresk::OpenConsole(std::getenv("TRESK_CONSOLE"), stdioIsLine);
-  } catch (const tresk::DosError& error) {
-    std::fprintf(stderr, "tresk40: console: %s; running without one\n",
-                 error.detail.c_str());
-    console = tresk::NewHeadlessConsole();
-  }
-  tresk::Platform platform{*console, *clock, *waiter, *shell, *lines, ""};
-  return tresk::RunDoor(platform, args, tresk::GameStart);
+  tresk::DeferredConsole console([](bool remoteCall) {
+    // A terminal that a host made for a remote call is the caller's line:
+    // it is the console only when TRESK_CONSOLE names it (/dev/tty).
+    bool stdioIsLine = UsesStdio(std::getenv("TRESK_COM1")) ||
+                       UsesStdio(std::getenv("TRESK_COM2")) ||
+                       (remoteCall && tresk::StdinIsOwnSessionTerminal());
+    try {
+      return tresk::OpenConsole(std::getenv("TRESK_CONSOLE"), stdioIsLine);
+    } catch (const tresk::DosError& error) {
+      std::fprintf(stderr, "tresk40: console: %s; running without one\n",
+                   error.detail.c_str());
+      return tresk::NewHeadlessConsole();
+    }
+  });
+  tresk::Platform platform{console, *clock, *waiter, *shell, *lines, ""};
+  return tresk::RunDoor(platform, args, tresk::GameStart, [&console](bool remoteCall) {
+    console.Choose(remoteCall);
+  });
 }

@@ -165,6 +165,43 @@ TEST(StartUpTest, ComZeroRunsWithoutALine) {
   EXPECT_TRUE(ScreenShowed(call, " John Smith on at 2400 Baud "));
 }
 
+TEST(StartUpTest, ConsoleIsChosenForTheKindOfCallBeforeItIsDrawn) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* port;  // nullptr: no drop file
+    bool remote;
+  } cases[] = {
+      {"LOCAL", {"LOCAL"}, nullptr, false},
+      {"no drop file", {}, nullptr, false},
+      {"COM0", {}, "COM0:", false},
+      {"COM1", {}, "COM1:", true},
+      {"COM2", {}, "COM2:", true},
+      {"unknown port", {}, "COM9:", true},
+  };
+  for (const Case& c : cases) {
+    TestCall call;
+    if (c.port != nullptr) {
+      call.drop.port = c.port;
+    } else {
+      call.writeDoorSys = false;
+    }
+    call.fake.console.Press(Key{0, scan::kF2});
+    call.WriteBoard();
+    std::vector<bool> choices;
+    int flushesBefore = -1;
+    EXPECT_EQ(RunDoor(call.fake.platform, c.args, GameStart,
+                      [&](bool remoteCall) {
+                        choices.push_back(remoteCall);
+                        flushesBefore = call.fake.console.flushes();
+                      }),
+              0);
+    EXPECT_EQ(choices, std::vector<bool>{c.remote}) << c.what;
+    EXPECT_EQ(flushesBefore, 0) << c.what;
+    EXPECT_GT(call.fake.console.flushes(), 0) << c.what;
+  }
+}
+
 TEST(StartUpTest, TimeBudgetLeavesFourMinutesToTheBoard) {
   TestCall call;
   call.drop.minutes = " 60 ";

@@ -26,8 +26,6 @@ StartedDoor::StartedDoor(StartedDoorOptions options)
     s.callerLocation = "Springfield, IL";
     s.minutesLeftText = options.minutes;
     s.graphicsMode = options.graphics;
-    s.modemControlPort = 0x3FC;
-    s.modemStatusPort = 0x3FE;
     d.line = fake.lines.Open("1", "2400");
   } else {
     s.commandTail = "LOCAL";

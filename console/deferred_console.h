@@ -1,0 +1,56 @@
+#ifndef TRESK_CONSOLE_DEFERRED_CONSOLE_H_
+#define TRESK_CONSOLE_DEFERRED_CONSOLE_H_
+
+// The sysop's console, opened only once start-up knows what kind of call it
+// runs: a pseudo-terminal that a host made for a remote call belongs to the
+// caller, so which terminal the console takes depends on the drop file.
+
+#include <functional>
+#include <memory>
+
+#include "platform/console.h"
+
+namespace tresk {
+
+class DeferredConsole final : public Console {
+ public:
+  // `open` opens the console for a remote call (true) or a local one.
+  using Opener = std::function<std::unique_ptr<Console>(bool remoteCall)>;
+  explicit DeferredConsole(Opener open) : open_(std::move(open)) {}
+
+  // Opens the console; the screen drawn so far goes over to it. Only the
+  // first call counts. Any use but screen() before it opens the console of
+  // a local call, as the door has always had.
+  void Choose(bool remoteCall);
+
+  Screen& screen() override { return console_ ? console_->screen() : pending_; }
+  void Flush() override { Chosen().Flush(); }
+  std::optional<Key> PollKey() override { return Chosen().PollKey(); }
+  int PollFd() const override { return console_ ? console_->PollFd() : -1; }
+  int PendingKeyMilliseconds() const override {
+    return console_ ? console_->PendingKeyMilliseconds() : -1;
+  }
+  void Suspend() override { Chosen().Suspend(); }
+  void Resume() override { Chosen().Resume(); }
+  // A console never opened has no terminal to give back.
+  void Restore() override {
+    if (console_) console_->Restore();
+  }
+  int TerminalFd() const override {
+    return console_ ? console_->TerminalFd() : -1;
+  }
+
+ private:
+  Console& Chosen() {
+    if (!console_) Choose(false);
+    return *console_;
+  }
+
+  Opener open_;
+  std::unique_ptr<Console> console_;
+  Screen pending_;
+};
+
+}  // namespace tresk
+
+#endif  // TRESK_CONSOLE_DEFERRED_CONSOLE_H_
