@@ -21,28 +21,38 @@ namespace tresk {
 
 namespace {
 
-int64_t MonotonicMilliseconds() {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
+// How long the last drawing of a call (or the one before the shell) may
+// wait for a terminal that takes nothing: the call is ending, and a
+// terminal that takes nothing for this long is given up.
+constexpr int64_t kFinalDrawingMilliseconds = 2000;
+
+// Plain colours and a visible cursor, as the terminal was before the door.
+constexpr char kPlainTerminal[] = "\x1b[0m\x1b[?25h";
 
 // Ctrl-C, Ctrl-S and Ctrl-P never reach the door from the console.
 bool Swallowed(const Key& key) {
   return key.scan == 0 && (key.ch == 3 || key.ch == 19 || key.ch == 16);
 }
 
+// A descriptor of `fd`'s terminal for drawing that never blocks; -1 when
+// none can be had.
+int OpenNonBlocking(int fd) {
+  // A descriptor shared with others (standard output) keeps its flags:
+  // the terminal is opened again.
+  std::string again = "/proc/self/fd/" + std::to_string(fd);
+  return open(again.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
+
 class TerminalConsole final : public Console {
  public:
   TerminalConsole(int inFd, int outFd, bool ownsFd)
-      : inFd_(inFd), outFd_(outFd), ownsFd_(ownsFd) {
+      : inFd_(inFd),
+        outFd_(outFd),
+        ownsFd_(ownsFd),
+        drawFd_(OpenNonBlocking(outFd)),
+        feed_(drawFd_ >= 0 ? drawFd_ : outFd_) {
     terminals_.Save(inFd_);
     terminals_.Save(outFd_);
-    // Drawing goes through a non-blocking descriptor of its own, so that a
-    // terminal that takes nothing (a frozen remote session) cannot hold the
-    // call; the descriptor the shell gets stays blocking.
-    std::string again = "/proc/self/fd/" + std::to_string(outFd_);
-    drawFd_ = open(again.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     TakeTerminal();
   }
 
@@ -54,12 +64,12 @@ class TerminalConsole final : public Console {
 
   Screen& screen() override { return screen_; }
 
+  // Never waits: what the terminal does not take now is sent when it
+  // takes output again (DrawFd() tells the door's wait when).
   void Flush() override {
     if (!active_) return;
-    if (TakeWindowChanged()) last_.reset();
-    Frame next = FrameOf(screen_);
-    Send(RenderFrame(last_ ? &*last_ : nullptr, next));
-    last_ = next;
+    if (TakeWindowChanged()) feed_.Invalidate();
+    feed_.Show(FrameOf(screen_));
   }
 
   std::optional<Key> PollKey() override {
@@ -77,23 +87,25 @@ class TerminalConsole final : public Console {
     return decoder_.PendingMilliseconds(MonotonicMilliseconds());
   }
 
-  void Suspend() override {
-    if (!active_) return;
-    // Plain colours, a visible cursor, and the prompt below the screen.
-    Send("\x1b[0m\x1b[?25h\x1b[25;1H\r\n");
-    terminals_.Restore();
-    active_ = false;
+  int DrawFd() const override {
+    return active_ && feed_.Pending() ? feed_.fd() : -1;
   }
+
+  // The screen as it stands, then plain colours and the cursor shown where
+  // the screen has it, so that the shell starts there.
+  void Suspend() override { GiveBack(""); }
 
   void Resume() override {
     if (active_ || restored_) return;
     TakeTerminal();
-    last_.reset();
+    feed_.Invalidate();
     Flush();
   }
 
+  // The last frame, then the terminal as it was, with the cursor on a new
+  // line below the screen.
   void Restore() override {
-    Suspend();
+    GiveBack("\x1b[25;1H\r\n");
     restored_ = true;
   }
 
@@ -105,21 +117,29 @@ class TerminalConsole final : public Console {
     active_ = true;
   }
 
+  // Draws the screen and `after` the plain terminal, whatever signal has
+  // arrived, waiting a short while at most; then restores the settings.
+  void GiveBack(const std::string& after) {
+    if (!active_) return;
+    feed_.Finish(FrameOf(screen_), kPlainTerminal + after,
+                 MonotonicMilliseconds() + kFinalDrawingMilliseconds);
+    terminals_.Restore();
+    active_ = false;
+  }
+
   void ReadKeys();
-  void Send(const std::string& bytes);
 
   int inFd_;
   int outFd_;
-  int drawFd_ = -1;  // outFd_ opened again, non-blocking; -1 if that failed
   bool ownsFd_;
+  int drawFd_;  // outFd_ opened again, non-blocking; -1 if that failed
+  FrameFeed feed_;
   TerminalMode terminals_;
   Screen screen_;
-  std::optional<Frame> last_;  // what the terminal shows; none: unknown
   KeyDecoder decoder_;
   bool active_ = false;
   bool restored_ = false;
   bool inputGone_ = false;
-  bool outputGone_ = false;
 };
 
 void TerminalConsole::ReadKeys() {
@@ -136,35 +156,6 @@ void TerminalConsole::ReadKeys() {
     // The terminal has gone: no key can come any more, and a descriptor
     // that is always readable must not wake the door's wait.
     inputGone_ = true;
-  }
-}
-
-// Writes `bytes` to the terminal. One that takes nothing for half a minute
-// is given up: the door goes on without drawing rather than stop the call.
-void TerminalConsole::Send(const std::string& bytes) {
-  constexpr int64_t kStalledMilliseconds = 30000;
-  int fd = drawFd_ >= 0 ? drawFd_ : outFd_;
-  size_t sent = 0;
-  int64_t progress = MonotonicMilliseconds();
-  while (!outputGone_ && sent < bytes.size()) {
-    if (TerminateArrived() || HangupArrived()) return;
-    ssize_t n = write(fd, bytes.data() + sent, bytes.size() - sent);
-    if (n > 0) {
-      sent += n;
-      progress = MonotonicMilliseconds();
-    } else if (n < 0 && errno == EAGAIN) {
-      int64_t waited = MonotonicMilliseconds() - progress;
-      if (waited >= kStalledMilliseconds) {
-        outputGone_ = true;
-        return;
-      }
-      struct pollfd p = {fd, POLLOUT, 0};
-      poll(&p, 1, static_cast<int>(kStalledMilliseconds - waited));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      outputGone_ = true;
-    }
   }
 }
 

@@ -17,10 +17,6 @@ namespace {
 constexpr unsigned char kEscape = 27;
 constexpr unsigned char kBackspace = 8;
 
-// An input that the chat interrupted gets this long once the chat closes,
-// whatever the configured time-out: the caller has just been told to press
-// Enter.
-
 // The loop sleeps at most this long; the wait itself wakes earlier for a
 // byte, a key or the next minute of the status line.
 constexpr int kLongestSleep = 60000;

@@ -10,10 +10,6 @@ namespace tresk {
 
 namespace {
 
-// An input that the stay interrupted gets this long after the return, as
-// after a chat; without it a stay longer than the keyboard time-out would
-// end the call the moment the door reads again.
-
 // The terminal is the shell's while this lives; the console takes it back
 // however the shell's run ends, a shell that cannot start included.
 class SuspendedConsole {
@@ -63,6 +59,9 @@ void DropToDos(Door& door) {
 
   RunShell(door);
 
+  // An input that the stay interrupted gets as long after the return as
+  // after a chat; else a stay longer than the keyboard time-out would end
+  // the call the moment the door reads again.
   if (door.inReadLine) {
     door.inputDeadline = door.clock.SecondsOfDay() + kResumedInputSeconds;
   }

@@ -1,6 +1,8 @@
 #include "door/exits.h"
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 
 #include "door/door_log.h"
 #include "door/hot_keys.h"
@@ -13,6 +15,50 @@
 namespace tresk {
 
 namespace {
+
+// Once the call is being ended from outside (a signal, the sysop's F2 or
+// F3), the caller's line gets this long at most for what is still queued.
+constexpr std::chrono::milliseconds kEndingWait{500};
+
+bool SysopEndsTheCall(const Door& door) {
+  const HotKeyState& keys = door.hotKeys;
+  if (keys.running[static_cast<int>(HotKey::kSendBack)] ||
+      keys.running[static_cast<int>(HotKey::kLockOut)]) {
+    return true;
+  }
+  return std::find(keys.pending.begin(), keys.pending.end(),
+                   HotKey::kSendBack) != keys.pending.end();
+}
+
+bool EndedFromOutside(Door& door) {
+  return door.platform.waiter.HangupSignalled() ||
+         door.platform.waiter.TerminateSignalled() || SysopEndsTheCall(door);
+}
+
+// Waits for the caller's line to take what is queued before the call ends.
+// No hot key runs here (F2 pressed meanwhile only cuts the wait short).
+// False when the rest was given up.
+bool DrainLineForExit(Door& door) {
+  using Steady = std::chrono::steady_clock;
+  std::optional<Steady::time_point> giveUpAt;
+  while (door.line && !door.line->SendQueued()) {
+    if (!giveUpAt && EndedFromOutside(door)) {
+      giveUpAt = Steady::now() + kEndingWait;
+    }
+    if (giveUpAt && Steady::now() >= *giveUpAt) return false;
+    door.console().Flush();
+    WaitForLineOutput(door, {.consoleIn = door.console().PollFd()});
+    PollConsoleKeys(door);
+  }
+  return true;
+}
+
+void CloseLine(Door& door) {
+  if (!door.line) return;
+  door.line->Close();
+  door.line->RaiseDtr();
+  door.line.reset();
+}
 
 // Back to 80 x 25 text mode: the screen is cleared in grey on black.
 void ResetScreen(Door& door) {
@@ -32,7 +78,7 @@ void ResetScreen(Door& door) {
       1, (51 - static_cast<int>(door.config.boardName.size())) / 2);
   screen.Locate(screen.Row(), column);
   screen.Write("Carrier Lost! - Returning to " + door.config.boardName);
-  FlushOutput(door);
+  FlushBeforeExit(door);
   CloseEverything(door);
   LogLostCarrier(door);
   EndDoor(door);
@@ -61,11 +107,14 @@ void WriteHeldError(Door& door) {
 }  // namespace
 
 void CloseEverything(Door& door) {
-  if (door.line) {
-    door.line->Close();
-    door.line->RaiseDtr();
-    door.line.reset();
-  }
+  if (!door.line) return;
+  DrainLineForExit(door);
+  CloseLine(door);
+}
+
+void FlushBeforeExit(Door& door) {
+  if (!DrainLineForExit(door)) CloseLine(door);
+  door.console().Flush();
 }
 
 void FinishExit(Door& door) {
@@ -105,7 +154,7 @@ void ReturnToBoard(Door& door) {
 }
 
 void EndDoor(Door& door) {
-  FlushOutput(door);
+  FlushBeforeExit(door);
   ResetScreen(door);
   FinishExit(door);
 }
@@ -119,8 +168,8 @@ void ErrorExit(Door& door, int number) {
 }
 
 void TerminateExit(Door& door) {
-  FlushOutput(door);
-  door.screen().SetColour(7, 0);
+  FlushBeforeExit(door);
+  ResetScreen(door);
   FinishExit(door);
 }
 

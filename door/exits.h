@@ -22,11 +22,16 @@ void TimeLimitCheck(Door& door);
 // The common last step of every exit: closes the line, draws the console
 // once more and unwinds to main.
 [[noreturn]] void FinishExit(Door& door);
-// SIGTERM: closes everything, restores the terminal, exits.
+// SIGTERM: closes everything, resets the screen, exits; no log line.
 [[noreturn]] void TerminateExit(Door& door);
-// Closes the line (restoring its settings) and raises DTR. Safe to call
-// more than once.
+// Closes the line (restoring its settings) and raises DTR, once it has
+// taken what is queued. Safe to call more than once.
 void CloseEverything(Door& door);
+// An exit's flush: the caller's line is waited for as FlushOutput waits,
+// but no hot key runs, and once the call is being ended from outside (a
+// signal, F2, F3) the line gets half a second and is then closed with the
+// rest dropped. The console is drawn, never waited for.
+void FlushBeforeExit(Door& door);
 
 }  // namespace tresk
 

@@ -125,7 +125,7 @@ void SendBackToBoard(Door& door) {
   screen.Write(" ***** User returned to board.  No message sent  *****");
   screen.NewLine();
   screen.SetColour(7, 0);
-  FlushOutput(door);
+  FlushBeforeExit(door);
   FinishExit(door);
 }
 

@@ -77,8 +77,11 @@ void WaitForInput(Door& door, int maxMilliseconds) {
   int keyTimer = door.console().PendingKeyMilliseconds();
   if (keyTimer >= 0) timeout = std::min(timeout, std::max(keyTimer, 1));
   FlushOutput(door);
-  door.platform.waiter.Wait(door.Remote() ? door.line->PollFd() : -1,
-                            door.console().PollFd(), std::max(timeout, 1));
+  door.platform.waiter.WaitFor(
+      {.lineIn = door.Remote() ? door.line->PollFd() : -1,
+       .consoleIn = door.console().PollFd(),
+       .consoleOut = door.console().DrawFd()},
+      std::max(timeout, 1));
 }
 
 std::string ReadLine(Door& door, std::string_view prompt) {

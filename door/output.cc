@@ -1,5 +1,7 @@
 #include "door/output.h"
 
+#include <algorithm>
+
 #include "door/delay.h"
 #include "door/exits.h"
 #include "door/input.h"
@@ -139,8 +141,25 @@ void MorePause(Door& door) {
 }
 
 void FlushOutput(Door& door) {
-  if (door.line) door.line->Flush();
+  // While the caller's line takes nothing the door waits for it, and every
+  // pass of that wait is a checkpoint: the sysop's keys and the signals act
+  // whatever the line does.
+  while (door.line && !door.line->SendQueued()) {
+    door.console().Flush();
+    WaitForLineOutput(door, {.consoleIn = door.console().PollFd()});
+    CarrierCheck(door);
+  }
   door.console().Flush();
+}
+
+void WaitForLineOutput(Door& door, WaitSet set) {
+  constexpr int kLongestWait = 1000;  // the stall limit is judged this often
+  set.lineOut = door.line ? door.line->WriteFd() : -1;
+  set.consoleOut = door.console().DrawFd();
+  int timeout = kLongestWait;
+  int keyTimer = door.console().PendingKeyMilliseconds();
+  if (keyTimer >= 0) timeout = std::min(timeout, std::max(keyTimer, 1));
+  door.platform.waiter.WaitFor(set, timeout);
 }
 
 void Pause(Door& door, int seconds) {

@@ -43,8 +43,14 @@ void PressEnterPause(Door& door);
 void MorePause(Door& door);
 
 // Sends what is queued for the caller and draws the local screen. Runs
-// before every wait, delay and exit.
+// before every wait and delay. While the caller's line takes nothing it
+// waits, running the checks of every output (hot keys, signals, carrier)
+// on each pass; the console is never waited for.
 void FlushOutput(Door& door);
+
+// Sleeps until the caller's line can take output or `set` is ready (at
+// most a second), drawing on the console as its terminal takes output.
+void WaitForLineOutput(Door& door, WaitSet set);
 
 // Sends bytes to the caller as they are (remote runs only).
 void SendToCaller(Door& door, std::string_view bytes);

@@ -64,12 +64,20 @@ class Console {
   // byte arrived (a lone ESC becomes the Escape key); -1 when none.
   virtual int PendingKeyMilliseconds() const { return -1; }
 
+  // The descriptor to wait on (for output) until the terminal takes the
+  // rest of a drawing; -1 while nothing waits. Flush() never waits.
+  virtual int DrawFd() const { return -1; }
+
   // Gives the terminal back as it was before the program started (for the
-  // shell), and takes it again, redrawing the whole screen.
+  // shell), with the screen drawn and the cursor where the screen has it,
+  // and takes it again, redrawing the whole screen.
   virtual void Suspend() = 0;
   virtual void Resume() = 0;
 
-  // Restores the terminal for good; the program is about to end.
+  // Draws the screen a last time and restores the terminal for good; the
+  // program is about to end. Neither this nor Suspend() is cut short by a
+  // signal; each waits at most a couple of seconds for a terminal that
+  // takes nothing.
   virtual void Restore() = 0;
 
   // The descriptor of the console terminal for a child program, or -1.

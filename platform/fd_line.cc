@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +28,15 @@ constexpr size_t kInboxSize = 4096;
 constexpr size_t kOutboxLimit = 64 * 1024;
 // How often the CD line of a serial port is read while waiting.
 constexpr int kCarrierPollMilliseconds = 250;
+// A caller whose line takes nothing for this long has gone (a connection
+// that died without a hang-up).
+constexpr int64_t kStalledMilliseconds = 120000;
+
+int64_t MonotonicMilliseconds() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 bool IsSocket(int fd) {
   struct stat info {};
@@ -64,10 +74,16 @@ class FdLine final : public Line {
     } else {
       outbox_.append(bytes);
     }
-    if (outbox_.size() > kOutboxLimit) Flush();
+    if (outbox_.size() > kOutboxLimit) SendQueued();
   }
 
   void Flush() override;
+  bool SendQueued() override;
+
+  int WriteFd() const override {
+    if (closed_ || lost_) return -1;
+    return ownWriteFd_ >= 0 ? ownWriteFd_ : writeFd_;
+  }
 
   bool ByteWaiting() override {
     if (begin_ == end_) Fill();
@@ -89,7 +105,8 @@ class FdLine final : public Line {
 
   void Close() override {
     if (closed_) return;
-    Flush();
+    SendQueued();
+    outbox_.clear();
     // A serial port keeps HUPCL off even if it had it, so that closing the
     // device does not hang up the call the BBS takes back.
     terminals_.Restore([this](struct termios& t) {
@@ -135,6 +152,8 @@ class FdLine final : public Line {
   size_t begin_ = 0;
   size_t end_ = 0;
   std::string outbox_;
+  size_t outboxSent_ = 0;     // the part of outbox_ already sent
+  int64_t stalledSince_ = -1;  // the peer took nothing since; -1 it takes
 };
 
 void FdLine::TakeTerminals(std::optional<speed_t> speed) {
@@ -208,42 +227,56 @@ ssize_t FdLine::Send(const char* bytes, size_t size) {
 }
 
 // Sleeps until the peer takes more output. False when it never will: a
-// hang-up, a signal that ends the door, or a peer that has taken nothing
-// for two minutes (a caller whose connection died without a hang-up).
+// hang-up, or a signal that ends the door.
 bool FdLine::WaitWritable() {
-  constexpr int kStalledMilliseconds = 120000;
-  struct pollfd p = {ownWriteFd_ >= 0 ? ownWriteFd_ : writeFd_, POLLOUT, 0};
-  int ready = poll(&p, 1, kStalledMilliseconds);
-  if (ready == 0) {
-    lost_ = true;
-    return false;
-  }
+  struct pollfd p = {WriteFd(), POLLOUT, 0};
+  int ready = poll(&p, 1, static_cast<int>(kStalledMilliseconds));
   if (ready < 0) {
     return errno == EINTR && !HangupArrived() && !TerminateArrived();
   }
-  if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+  if (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
     lost_ = true;
     return false;
   }
-  return true;
+  return true;  // ready, or timed out: SendQueued() judges the stall
 }
 
-void FdLine::Flush() {
-  size_t sent = 0;
-  while (!lost_ && !closed_ && sent < outbox_.size()) {
-    if (HangupArrived() || TerminateArrived()) break;
-    ssize_t n = Send(outbox_.data() + sent, outbox_.size() - sent);
+bool FdLine::SendQueued() {
+  while (!lost_ && !closed_ && outboxSent_ < outbox_.size()) {
+    ssize_t n = Send(outbox_.data() + outboxSent_,
+                     outbox_.size() - outboxSent_);
     if (n > 0) {
-      sent += n;
+      outboxSent_ += static_cast<size_t>(n);
+      stalledSince_ = -1;
     } else if (n < 0 && errno == EINTR) {
-      continue;  // the flags are read at the top of the loop
+      continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!WaitWritable()) break;
+      int64_t now = MonotonicMilliseconds();
+      if (stalledSince_ < 0) stalledSince_ = now;
+      if (now - stalledSince_ < kStalledMilliseconds) {
+        if (outboxSent_ >= kOutboxLimit) {  // what went need not stay
+          outbox_.erase(0, outboxSent_);
+          outboxSent_ = 0;
+        }
+        return false;
+      }
+      lost_ = true;
     } else {
       lost_ = true;  // EPIPE, EIO, ECONNRESET: the caller has gone
     }
   }
   outbox_.clear();
+  outboxSent_ = 0;
+  stalledSince_ = -1;
+  return true;
+}
+
+void FdLine::Flush() {
+  while (!SendQueued()) {
+    if (HangupArrived() || TerminateArrived() || !WaitWritable()) break;
+  }
+  outbox_.clear();
+  outboxSent_ = 0;
 }
 
 bool FdLine::HungUp(int fd) {

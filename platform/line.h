@@ -17,9 +17,21 @@ class Line {
   // Queues `bytes` unchanged; they go out at the next Flush(), in order.
   virtual void Write(std::string_view bytes) = 0;
 
-  // Sends everything queued. A hang-up while writing marks the carrier lost
-  // and drops the rest; it never throws.
+  // Sends everything queued, sleeping while the peer takes nothing (until a
+  // signal that ends the call). A hang-up while writing marks the carrier
+  // lost and drops the rest; it never throws.
   virtual void Flush() = 0;
+
+  // Sends what the peer takes now, without waiting. True when nothing is
+  // left queued: all of it sent, or dropped because the caller has gone
+  // (a hang-up, or a peer that has taken nothing for two minutes).
+  virtual bool SendQueued() {
+    Flush();
+    return true;
+  }
+
+  // The descriptor to wait on until the peer takes more output, or -1.
+  virtual int WriteFd() const { return -1; }
 
   // True when at least one received byte can be read now. Never blocks.
   virtual bool ByteWaiting() = 0;
@@ -39,7 +51,9 @@ class Line {
   // a hang-up wakes the wait by itself.
   virtual int CarrierPollMilliseconds() const { return 0; }
 
-  // Flushes, restores the line's original settings and closes it.
+  // Sends what the peer takes now (the door has waited for the rest
+  // already, or given it up), restores the line's original settings and
+  // closes it.
   virtual void Close() = 0;
 
   // Raises DTR where the line has modem lines; nothing elsewhere. Called

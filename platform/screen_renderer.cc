@@ -1,5 +1,11 @@
 #include "platform/screen_renderer.h"
 
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "platform/cp437.h"
 
 namespace tresk {
@@ -116,6 +122,70 @@ std::string RenderFrame(const Frame* last, const Frame& next) {
     out += kHideCursor;
   }
   return out;
+}
+
+int64_t MonotonicMilliseconds() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+bool FrameFeed::SendPending() {
+  while (!gone_ && sent_ < pending_.size()) {
+    ssize_t n = write(fd_, pending_.data() + sent_, pending_.size() - sent_);
+    if (n > 0) {
+      sent_ += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return false;
+    } else {
+      gone_ = true;  // EIO of a closed terminal, EBADF: nobody to draw for
+    }
+  }
+  if (gone_) return true;
+  pending_.clear();
+  sent_ = 0;
+  return true;
+}
+
+void FrameFeed::Queue(const Frame& frame) {
+  if (shown_ && *shown_ == frame) return;
+  pending_ = RenderFrame(shown_ ? &*shown_ : nullptr, frame);
+  sent_ = 0;
+  shown_ = frame;
+}
+
+void FrameFeed::Show(const Frame& frame) {
+  if (gone_ || !SendPending()) return;
+  Queue(frame);
+  SendPending();
+}
+
+bool FrameFeed::Finish(const Frame& frame, std::string_view tail,
+                       int64_t deadlineMilliseconds) {
+  bool framed = false;
+  while (!gone_) {
+    if (SendPending()) {
+      if (framed) return true;
+      Queue(frame);
+      pending_.append(tail);
+      framed = true;
+      continue;
+    }
+    int64_t left = deadlineMilliseconds - MonotonicMilliseconds();
+    if (left <= 0) break;
+    struct pollfd p = {fd_, POLLOUT, 0};
+    // A signal cuts the poll short, never the drawing: the loop goes on
+    // until the deadline.
+    poll(&p, 1, static_cast<int>(left));
+  }
+  // Cut off, perhaps inside a sequence: the next drawing starts with ESC,
+  // which ends any sequence left open, and redraws everything.
+  pending_.clear();
+  sent_ = 0;
+  shown_.reset();
+  return false;
 }
 
 }  // namespace tresk

@@ -73,13 +73,28 @@ void DrainWakePipe() {
 class SignalWaiter final : public Waiter {
  public:
   void Wait(int lineFd, int consoleFd, int timeoutMilliseconds) override {
-    struct pollfd fds[3];
+    WaitFor(WaitSet{.lineIn = lineFd, .consoleIn = consoleFd},
+            timeoutMilliseconds);
+  }
+
+  void WaitFor(const WaitSet& set, int timeoutMilliseconds) override {
+    struct pollfd fds[5];
     nfds_t count = 0;
     fds[count++] = {wakeRead, POLLIN, 0};
-    if (lineFd >= 0) fds[count++] = {lineFd, POLLIN, 0};
-    if (consoleFd >= 0 && consoleFd != lineFd) {
-      fds[count++] = {consoleFd, POLLIN, 0};
-    }
+    auto add = [&](int fd, short events) {
+      if (fd < 0) return;
+      for (nfds_t i = 1; i < count; ++i) {
+        if (fds[i].fd == fd) {
+          fds[i].events |= events;
+          return;
+        }
+      }
+      fds[count++] = {fd, events, 0};
+    };
+    add(set.lineIn, POLLIN);
+    add(set.lineOut, POLLOUT);
+    add(set.consoleIn, POLLIN);
+    add(set.consoleOut, POLLOUT);
     // An error (EINTR above all) is a wake-up like any other.
     poll(fds, count, timeoutMilliseconds < 0 ? -1 : timeoutMilliseconds);
     if (fds[0].revents & POLLIN) DrainWakePipe();

@@ -7,9 +7,24 @@
 
 namespace tresk {
 
+// What a wait wakes for; -1 leaves a slot out.
+struct WaitSet {
+  int lineIn = -1;      // a byte from the caller can be read
+  int lineOut = -1;     // the caller's line takes output again
+  int consoleIn = -1;   // a key at the console can be read
+  int consoleOut = -1;  // the console's terminal takes output again
+};
+
 class Waiter {
  public:
   virtual ~Waiter() = default;
+
+  // Sleeps until one of `set` is ready, a hang-up or error shows on one of
+  // them, a signal arrives, or `timeoutMilliseconds` have passed. Never
+  // spins. By default the output slots are left out.
+  virtual void WaitFor(const WaitSet& set, int timeoutMilliseconds) {
+    Wait(set.lineIn, set.consoleIn, timeoutMilliseconds);
+  }
 
   // Sleeps until a byte can be read from `lineFd` or `consoleFd` (either
   // may be -1), a hang-up or error shows on them, a signal arrives, or

@@ -20,6 +20,17 @@ const std::string kClosing =
     "\r\n" + kWhite +
     "End CHAT Mode........  Press [ENTER] to continue...\r\n\r\n";
 
+// The chat as the sysop last saw it (the SIGTERM that ends these runs
+// resets the screen afterwards).
+const Screen& ChatAsDrawn(StartedDoor& t) {
+  const auto& frames = t.fake.console.frames();
+  for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
+    if (it->Text(3, 15, 5) == "[Chat") return *it;
+  }
+  ADD_FAILURE() << "no chat drawn";
+  return t.fake.console.screen();
+}
+
 // The door starts at 10:00:00 with 60 minutes on the BBS: its time ends at
 // 10:56:00, in seconds of the day.
 constexpr double kSessionEnd = 36000 + 56 * 60;
@@ -36,8 +47,8 @@ TEST(SysopChatTest, CallerTextIsEchoedInBrightCyan) {
   EXPECT_EQ(t.Sent(), kOpening + kCyan + "h" + kCyan + "x" + "\b \b" + kCyan +
                           "i" + kCyan + "\r\n" + kCyan + "\n");
 
-  Screen& screen = t.fake.console.screen();
-  EXPECT_EQ(t.Row(3), std::string(14, ' ') +
+  const Screen& screen = ChatAsDrawn(t);
+  EXPECT_EQ(screen.RowText(3), std::string(14, ' ') +
                           "[Chat now active!  System Operator press ESC to "
                           "end]" +
                           std::string(14, ' '));
@@ -61,7 +72,7 @@ TEST(SysopChatTest, SysopTextGoesInBrightWhiteAndBackspaceErasesBothSides) {
                           kWhite + "c" + kWhite + std::string("\0;", 2) +
                           kWhite + "\r\n");
 
-  Screen& screen = t.fake.console.screen();
+  const Screen& screen = ChatAsDrawn(t);
   EXPECT_EQ(screen.Text(6, 1, 4), std::string("ac\0;", 4));
   EXPECT_EQ(screen.At(6, 1).attr, 15);
   EXPECT_EQ(screen.Row(), 7);

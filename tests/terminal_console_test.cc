@@ -98,7 +98,9 @@ TEST(TerminalConsoleTest, SuspendGivesTheTerminalBackAndResumeRedraws) {
   Drawn(terminal);
 
   console->Suspend();
-  EXPECT_EQ(Drawn(terminal), "\x1b[0m\x1b[?25h\x1b[25;1H\r\n");
+  // Plain colours and the cursor shown where the screen has it: the shell
+  // starts there, on the screen as it stands.
+  EXPECT_EQ(Drawn(terminal), "\x1b[0m\x1b[?25h");
   EXPECT_EQ(terminal.Settings().c_lflag, cooked.c_lflag);
   EXPECT_EQ(terminal.Settings().c_oflag, cooked.c_oflag);
   EXPECT_GE(console->TerminalFd(), 0);
