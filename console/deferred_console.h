@@ -30,6 +30,7 @@ class DeferredConsole final : public Console {
   int PendingKeyMilliseconds() const override {
     return console_ ? console_->PendingKeyMilliseconds() : -1;
   }
+  int DrawFd() const override { return console_ ? console_->DrawFd() : -1; }
   void Suspend() override { Chosen().Suspend(); }
   void Resume() override { Chosen().Resume(); }
   // A console never opened has no terminal to give back.
