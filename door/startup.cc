@@ -66,7 +66,7 @@ void ChooseConsole(const ConsoleChooser& chooseConsole, bool remoteCall) {
 }
 
 [[noreturn]] void StartUp(Door& door, const std::vector<std::string>& args,
-                          CallEntry entry,
+                          const CallEntry& entry,
                           const ConsoleChooser& chooseConsole) {
   door.screen().ClearAll();
   CallerSession& session = door.session;
@@ -108,7 +108,7 @@ void ChooseConsole(const ConsoleChooser& chooseConsole, bool remoteCall) {
 }  // namespace
 
 int RunDoor(Platform& platform, const std::vector<std::string>& args,
-            CallEntry entry, const ConsoleChooser& chooseConsole) {
+            const CallEntry& entry, const ConsoleChooser& chooseConsole) {
   Door door(platform);
   try {
     try {

@@ -13,7 +13,7 @@ namespace tresk {
 
 // What the door enters once start-up is done and the caller may play: the
 // game. It never returns; every way out is an exit.
-using CallEntry = void (*)(Door& door);
+using CallEntry = std::function<void(Door& door)>;
 
 // Told once whether the call is remote, as soon as start-up knows it and
 // before the console is first drawn, so that the console's terminal can be
@@ -24,7 +24,7 @@ using ConsoleChooser = std::function<void(bool remoteCall)>;
 // the command-line arguments after the program name, entering `entry`.
 // Returns the exit status, always 0.
 int RunDoor(Platform& platform, const std::vector<std::string>& args,
-            CallEntry entry, const ConsoleChooser& chooseConsole = {});
+            const CallEntry& entry, const ConsoleChooser& chooseConsole = {});
 
 }  // namespace tresk
 
