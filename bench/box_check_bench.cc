@@ -70,13 +70,13 @@ size_t FormatPage(const BoxFile& file, long first) {
 double DoorListMillisecondsPerPage(const std::string& dir, long count) {
   FakePlatform fake(LocalTime{}, dir);
   Door door(fake.platform);
-  door.config.inputTimeoutMinutes = "5";
-  door.session.comPort = "1";
-  door.session.callerName = "Bench Caller";
-  door.session.graphicsMode = "G";
-  door.line = fake.lines.Open("1", "2400");
-  door.colours = FillColourTable("G");
-  door.session.sessionEnd = door.clock.SecondsOfDay() + 3600;
+  door.node.config.inputTimeoutMinutes = "5";
+  door.caller.comPort = "1";
+  door.caller.callerName = "Bench Caller";
+  door.caller.graphicsMode = "G";
+  door.output.line = fake.lines.Open("1", "2400");
+  door.output.colours = FillColourTable("G");
+  door.time.end = door.time.clock.SecondsOfDay() + 3600;
   fake.line->Type("N\r\r");
   auto start = std::chrono::steady_clock::now();
   ShowBoxList(door);

@@ -37,7 +37,7 @@ BoxSectionNext ChooseBoxToCrack(BoxCall& call) {
   Door& door = call.door;
   NewScreen(door, StatusLine::kMain);
   PrintLine(door);
-  BoxFile file(door.Path("BOX.DAT"));
+  BoxFile file(door.node.Path("BOX.DAT"));
   if (!file.exists()) {
     ShowNoBoxesScreen(door);
     return BoxSectionNext::kBoxMenu;
@@ -61,7 +61,7 @@ BoxSectionNext ChooseBoxToCrack(BoxCall& call) {
   }
   long number = static_cast<long>(answer);
   BoxRecord box = file.readBox(number);
-  if (OwnedBy(box, door.session.callerName)) {
+  if (OwnedBy(box, door.caller.callerName)) {
     ShowOwnBoxRefusal(door);
     return BoxSectionNext::kBoxMenu;
   }

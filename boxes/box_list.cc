@@ -35,7 +35,7 @@ void PrintListedBox(Door& door, long number, const BoxRecord& box) {
 
 void ShowBoxList(Door& door) {
   NewScreen(door, StatusLine::kMain);
-  BoxFile file(door.Path("BOX.DAT"));
+  BoxFile file(door.node.Path("BOX.DAT"));
   if (!file.exists()) {
     ShowNoBoxesScreen(door);
     return;
@@ -46,13 +46,13 @@ void ShowBoxList(Door& door) {
   long count = file.boxCount();
   file.ForEachBox(1, [&door, count](long number, const BoxRecord& box) {
     if (number > count) return false;
-    door.pageLineCount += kLinesPerBox;
+    door.output.pageLineCount += kLinesPerBox;
     PrintListedBox(door, number, box);
-    if (door.pageLineCount >= kLinesPerPage) MorePause(door);
+    if (door.output.pageLineCount >= kLinesPerPage) MorePause(door);
     return true;
   });
   PressEnterPause(door);
-  door.pageLineCount = 0;
+  door.output.pageLineCount = 0;
 }
 
 void ShowNoBoxesScreen(Door& door) {

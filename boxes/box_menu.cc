@@ -42,7 +42,7 @@ std::string ShowBoxMenu(Door& door) {
   PrintPieces(door, kSecondChoice);
   PrintEmptyLines(door, 3);
   PrintPieces(door, {{kBlue, "                 ["},
-                     {kWhite, TrimLeft(door.minutesShown)}});
+                     {kWhite, TrimLeft(door.sysop.minutesShown)}});
   PrintPieces(door, kPromptEnd);
   return UpperCase(ReadLine(door));
 }

@@ -11,8 +11,8 @@ namespace {
 // Both forms open with the caller and where the caller calls from.
 NewsEntry EntryForCaller(Door& door) {
   NewsEntry entry;
-  entry.Set(1, UpperCase(Trim(door.session.callerName)) + " From: " +
-                   door.session.callerLocation);
+  entry.Set(1, UpperCase(Trim(door.caller.callerName)) + " From: " +
+                   door.caller.callerLocation);
   return entry;
 }
 
@@ -21,7 +21,7 @@ NewsEntry EntryForCaller(Door& door) {
 NewsEntry BoxCrackedEntry(Door& door, long number) {
   NewsEntry entry = EntryForCaller(door);
   entry.Set(2, "Cracked Safety Deposit Box Number: " + NumberText(number));
-  entry.Set(3, "On: " + door.clock.DateText());
+  entry.Set(3, "On: " + door.time.clock.DateText());
   entry.Set(4, " ");
   entry.Set(5, "Anyone need a out of work Security Guard?");
   return entry;
@@ -32,7 +32,7 @@ NewsEntry BoxFailedEntry(Door& door, long number, const BoxRecord& box) {
   entry.Set(2,
             "Failed to Crack Safety Deposit Box Number: " + NumberText(number));
   entry.Set(3, "Box Owner: " + UpperCase(Trim(box.owner)));
-  entry.Set(4, door.clock.DateText());
+  entry.Set(4, door.time.clock.DateText());
   entry.Set(5, "The Security Guard will keep his job one more day... ");
   return entry;
 }

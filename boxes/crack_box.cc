@@ -17,8 +17,8 @@ namespace {
 // Counts the attempt; false when it is one more than the call allows.
 bool BeginAttempt(BoxCall& call, long number, const BoxRecord& box) {
   Door& door = call.door;
-  door.statusBoxNumber = number;
-  door.statusBoxCombination = box.combination;
+  door.sysop.statusBoxNumber = number;
+  door.sysop.statusBoxCombination = box.combination;
   NewScreen(door, StatusLine::kBox);
   ++call.attemptsUsed;
   return call.attemptsUsed <= call.attemptLimit;
@@ -89,7 +89,7 @@ bool PlayAgain(BoxCall& call) {
   PrintEmptyLines(door, 2);
   for (;;) {
     PrintPieces(door, {{kWhite, "                      ["},
-                       {kCyan, TrimLeft(door.minutesShown) + " " +
+                       {kCyan, TrimLeft(door.sysop.minutesShown) + " " +
                                    " Min Remaining - Your Whim ?"},
                        {kWhite, "] "}});
     std::string answer = UpperCase(ReadLine(door));

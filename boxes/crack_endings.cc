@@ -24,7 +24,7 @@ void Publish(BoxCall& call, const NewsEntry& entry) {
 void ShowOpenedBox(Door& door, long number, const BoxRecord& box) {
   NewScreen(door, StatusLine::kMain);
   PrintLine(door);
-  door.pageLineCount = 0;
+  door.output.pageLineCount = 0;
   PrintBoxNumber(door, number);
   PrintPieces(door, {{kCyan, "Owner.......: "}, {kCyan, box.owner}});
   PrintLine(door);
@@ -44,10 +44,10 @@ void CrackSucceeded(BoxCall& call, long number, const BoxRecord& box) {
   Door& door = call.door;
   // The record is read again under the file's lock: another node may have
   // cracked it, or the sysop deleted it, since the caller chose it.
-  bool cracked = BoxFile(door.Path("BOX.DAT"))
+  bool cracked = BoxFile(door.node.Path("BOX.DAT"))
                      .CrackBox(number, [&door](const BoxRecord& now) {
-                       return CrackedBox(now, door.session.callerName,
-                                         door.session.callerLocation);
+                       return CrackedBox(now, door.caller.callerName,
+                                         door.caller.callerLocation);
                      });
   if (!cracked) {
     ShowBoxOpenedScreen(door);
@@ -85,7 +85,7 @@ void AttemptLimitReached(BoxCall& call) {
   }
   NewScreen(door, StatusLine::kMain);
   PrintLine(door);
-  door.pageLineCount = 0;
+  door.output.pageLineCount = 0;
   BoxSectionBanner(door);
   PrintEmptyLines(door, 2);
   PrintBoxAlert(door, 17, "You have reached the limit of attempts....");

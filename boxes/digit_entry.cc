@@ -8,7 +8,7 @@ namespace tresk {
 
 char ReadOneDigit(Door& door, const std::function<void()>& printPrompt) {
   for (;;) {
-    door.pageLineCount = 0;
+    door.output.pageLineCount = 0;
     printPrompt();
     std::string answer = ReadLine(door);
     if (answer.size() == 1 && answer[0] >= '0' && answer[0] <= '9') {

@@ -58,16 +58,16 @@ std::string ReadCombination(Door& door) {
 void RentBox(Door& door) {
   NewScreen(door, StatusLine::kMain);
   PrintLine(door);
-  door.pageLineCount = 0;
-  BoxFile file(door.Path("BOX.DAT"));
+  door.output.pageLineCount = 0;
+  BoxFile file(door.node.Path("BOX.DAT"));
   file.Create();
-  if (file.FindOwnedBox(door.session.callerName)) {
+  if (file.FindOwnedBox(door.caller.callerName)) {
     ShowOneBoxRefusal(door);
     return;
   }
   // The renting screen goes on below the check's empty line.
   BoxSectionBanner(door);
-  door.pageLineCount = 0;
+  door.output.pageLineCount = 0;
   std::string item = ReadItem(door);
   std::string digits = ReadCombination(door);
   // Nothing is written before all four digits are in; the box goes at the
@@ -76,9 +76,9 @@ void RentBox(Door& door) {
   // lock: the caller may have rented on another node meanwhile. The
   // combination is shown only once the box is saved.
   if (!file.AppendBoxUnlessOwned(
-          RentedBox(door.session.callerName, door.session.callerLocation, item,
+          RentedBox(door.caller.callerName, door.caller.callerLocation, item,
                     digits),
-          door.session.callerName)) {
+          door.caller.callerName)) {
     ShowOneBoxRefusal(door);
     return;
   }

@@ -8,14 +8,15 @@
 #include <functional>
 #include <memory>
 
-#include "platform/console.h"
+#include "door/sysop_console.h"
 
 namespace tresk {
 
-class DeferredConsole final : public Console {
+class DeferredConsole final : public SysopConsole {
  public:
-  // `open` opens the console for a remote call (true) or a local one.
-  using Opener = std::function<std::unique_ptr<Console>(bool remoteCall)>;
+  // `open` opens the console for a remote call (true) or a local one; it
+  // always returns one (a console without a terminal at the least).
+  using Opener = std::function<std::unique_ptr<SysopConsole>(bool remoteCall)>;
   explicit DeferredConsole(Opener open) : open_(std::move(open)) {}
 
   // Opens the console; the screen drawn so far goes over to it. Only the
@@ -31,24 +32,20 @@ class DeferredConsole final : public Console {
     return console_ ? console_->PendingKeyMilliseconds() : -1;
   }
   int DrawFd() const override { return console_ ? console_->DrawFd() : -1; }
-  void Suspend() override { Chosen().Suspend(); }
-  void Resume() override { Chosen().Resume(); }
+  void RunShell() override { Chosen().RunShell(); }
   // A console never opened has no terminal to give back.
   void Restore() override {
     if (console_) console_->Restore();
   }
-  int TerminalFd() const override {
-    return console_ ? console_->TerminalFd() : -1;
-  }
 
  private:
-  Console& Chosen() {
+  SysopConsole& Chosen() {
     if (!console_) Choose(false);
     return *console_;
   }
 
   Opener open_;
-  std::unique_ptr<Console> console_;
+  std::unique_ptr<SysopConsole> console_;
   Screen pending_;
 };
 

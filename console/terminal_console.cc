@@ -43,12 +43,13 @@ int OpenNonBlocking(int fd) {
   return open(again.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 }
 
-class TerminalConsole final : public Console {
+class TerminalConsole final : public SysopConsole {
  public:
-  TerminalConsole(int inFd, int outFd, bool ownsFd)
+  TerminalConsole(int inFd, int outFd, bool ownsFd, Shell& shell)
       : inFd_(inFd),
         outFd_(outFd),
         ownsFd_(ownsFd),
+        shell_(shell),
         drawFd_(OpenNonBlocking(outFd)),
         feed_(drawFd_ >= 0 ? drawFd_ : outFd_) {
     terminals_.Save(inFd_);
@@ -91,15 +92,17 @@ class TerminalConsole final : public Console {
     return active_ && feed_.Pending() ? feed_.fd() : -1;
   }
 
-  // The screen as it stands, then plain colours and the cursor shown where
-  // the screen has it, so that the shell starts there.
-  void Suspend() override { GiveBack(""); }
-
-  void Resume() override {
-    if (active_ || restored_) return;
-    TakeTerminal();
-    feed_.Invalidate();
-    Flush();
+  // The terminal is the shell's while it runs, and taken back however the
+  // run ends, a shell that cannot start included.
+  void RunShell() override {
+    Suspend();
+    try {
+      shell_.Run(inFd_);
+    } catch (...) {
+      Resume();
+      throw;
+    }
+    Resume();
   }
 
   // The last frame, then the terminal as it was, with the cursor on a new
@@ -109,9 +112,18 @@ class TerminalConsole final : public Console {
     restored_ = true;
   }
 
-  int TerminalFd() const override { return inFd_; }
-
  private:
+  // The screen as it stands, then plain colours and the cursor shown where
+  // the screen has it, so that the shell starts there.
+  void Suspend() { GiveBack(""); }
+
+  void Resume() {
+    if (active_ || restored_) return;
+    TakeTerminal();
+    feed_.Invalidate();
+    Flush();
+  }
+
   void TakeTerminal() {
     terminals_.Apply([](struct termios& t) { MakeConsoleRaw(t); });
     active_ = true;
@@ -132,6 +144,7 @@ class TerminalConsole final : public Console {
   int inFd_;
   int outFd_;
   bool ownsFd_;
+  Shell& shell_;
   int drawFd_;  // outFd_ opened again, non-blocking; -1 if that failed
   FrameFeed feed_;
   TerminalMode terminals_;
@@ -159,39 +172,45 @@ void TerminalConsole::ReadKeys() {
   }
 }
 
-class HeadlessConsole final : public Console {
+class HeadlessConsole final : public SysopConsole {
  public:
+  explicit HeadlessConsole(Shell& shell) : shell_(shell) {}
+
   Screen& screen() override { return screen_; }
   void Flush() override {}
   std::optional<Key> PollKey() override { return std::nullopt; }
   int PollFd() const override { return -1; }
-  void Suspend() override {}
-  void Resume() override {}
+  int PendingKeyMilliseconds() const override { return -1; }
+  int DrawFd() const override { return -1; }
+  // The shell runs on whatever the door was started with.
+  void RunShell() override { shell_.Run(-1); }
   void Restore() override {}
 
  private:
+  Shell& shell_;
   Screen screen_;
 };
 
 }  // namespace
 
-std::unique_ptr<Console> OpenConsole(const char* setting, bool stdioIsLine) {
+std::unique_ptr<SysopConsole> OpenConsole(const char* setting, bool stdioIsLine,
+                                          Shell& shell) {
   if (setting == nullptr) {
     if (!stdioIsLine && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
       return std::make_unique<TerminalConsole>(STDIN_FILENO, STDOUT_FILENO,
-                                               false);
+                                               false, shell);
     }
-    return NewHeadlessConsole();
+    return NewHeadlessConsole(shell);
   }
-  if (std::strcmp(setting, "none") == 0) return NewHeadlessConsole();
+  if (std::strcmp(setting, "none") == 0) return NewHeadlessConsole(shell);
   // Blocking, so that the shell it is handed to reads it as usual.
   int fd = open(setting, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) ThrowErrno(errno, std::string("console ") + setting);
-  return std::make_unique<TerminalConsole>(fd, fd, true);
+  return std::make_unique<TerminalConsole>(fd, fd, true, shell);
 }
 
-std::unique_ptr<Console> NewHeadlessConsole() {
-  return std::make_unique<HeadlessConsole>();
+std::unique_ptr<SysopConsole> NewHeadlessConsole(Shell& shell) {
+  return std::make_unique<HeadlessConsole>(shell);
 }
 
 }  // namespace tresk

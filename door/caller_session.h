@@ -5,8 +5,8 @@
 
 namespace tresk {
 
-// The caller and the line, filled once at start-up; only `sessionEnd`
-// moves later (the sysop's time keys and the chat).
+// The caller and the line, as start-up read them; they do not change
+// during the call.
 struct CallerSession {
   std::string commandTail;
   bool localMode = false;
@@ -18,8 +18,6 @@ struct CallerSession {
   std::string callerLocation;
   std::string minutesLeftText;
   std::string graphicsMode;  // "G", "M" or empty
-  double sessionStart = 0;
-  double sessionEnd = 0;
 
   bool LocalTestRun() const { return commandTail == "LOCAL"; }
 };

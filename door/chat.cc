@@ -37,8 +37,8 @@ constexpr char kChatEnd[] =
 void Echo(Door& door, DoorColour colour, std::string_view text) {
   PrintColoured(door, colour, "");
   ColourPair pair = LocalColour(colour);
-  door.screen().SetColour(pair.foreground, pair.background);
-  door.screen().Write(text);
+  door.sysop.screen().SetColour(pair.foreground, pair.background);
+  door.sysop.screen().Write(text);
   SendToCaller(door, text);
   if (text == "\r") SendToCaller(door, "\n");
 }
@@ -47,22 +47,22 @@ void Echo(Door& door, DoorColour colour, std::string_view text) {
 // window under a header on row 3. Returns the door time the caller had
 // left.
 double OpenChat(Door& door) {
-  double chatTimeLeft = door.session.sessionEnd - door.clock.SecondsOfDay();
-  door.pendingPrefix = "\f";
+  double chatTimeLeft = door.time.end - door.time.clock.SecondsOfDay();
+  door.output.pendingPrefix = "\f";
   PrintLine(door);
 
-  Screen& screen = door.screen();
+  Screen& screen = door.sysop.screen();
   screen.ClearWindow();
   screen.SetWindow(3, 23);
   screen.ShowCursor(false);
-  screen.SetColour(door.config.statusForeground, door.config.statusBackground);
+  screen.SetColour(door.node.config.statusForeground, door.node.config.statusBackground);
   screen.Locate(3, 1);
   screen.Write(std::string(80, ' '));
   screen.Locate(3, 1);
   screen.Write(std::string(14, ' ') + kChatHeader);
   screen.SetWindow(4, 23);
 
-  door.pendingPrefix = "CHAT now active...";
+  door.output.pendingPrefix = "CHAT now active...";
   PrintLine(door);
   PrintLine(door);
   screen.Locate(screen.Row(), 1);
@@ -71,15 +71,15 @@ double OpenChat(Door& door) {
 }
 
 void CloseChat(Door& door, double chatTimeLeft) {
-  double now = door.clock.SecondsOfDay();
-  door.session.sessionEnd = now + chatTimeLeft;
-  if (door.inReadLine) door.inputDeadline = now + kResumedInputSeconds;
+  double now = door.time.clock.SecondsOfDay();
+  door.time.end = now + chatTimeLeft;
+  if (door.input.inReadLine) door.input.deadline = now + kResumedInputSeconds;
   PrintLine(door);
   PrintColouredLine(door, DoorColour::kBrightWhite, kChatEnd);
-  door.colours = FillColourTable(door.session.graphicsMode);
+  door.output.colours = FillColourTable(door.caller.graphicsMode);
   DrawStatusLines(door, StatusLine::kMain);
-  door.screen().SetWindow(2, 23);
-  door.screen().ClearWindow();
+  door.sysop.screen().SetWindow(2, 23);
+  door.sysop.screen().ClearWindow();
   PrintLine(door);
 }
 
@@ -115,8 +115,8 @@ bool SysopKey(Door& door, Key key) {
 void ChatLoop(Door& door) {
   int echoesSinceFlush = 0;
   for (;;) {
-    if (door.Remote() && door.line->ByteWaiting()) {
-      CallerCharacter(door, door.line->ReadByte());
+    if (door.Remote() && door.output.line->ByteWaiting()) {
+      CallerCharacter(door, door.output.line->ReadByte());
       if (++echoesSinceFlush >= kEchoesPerFlush) {
         FlushOutput(door);
         echoesSinceFlush = 0;

@@ -6,12 +6,12 @@
 
 namespace tresk {
 
-std::string Door::Path(const std::string& dosName) const {
-  return ResolveDosPath(platform.workDir, dosName);
+std::string NodeFiles::Path(const std::string& dosName) const {
+  return ResolveDosPath(workDir, dosName);
 }
 
-long long Door::MinutesLeft() {
-  double left = (session.sessionEnd - clock.SecondsOfDay()) / 60.0;
+long long TimeBudget::MinutesLeft() {
+  double left = (end - clock.SecondsOfDay()) / 60.0;
   return static_cast<long long>(std::floor(left));
 }
 

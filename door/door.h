@@ -1,9 +1,11 @@
 #ifndef TRESK_DOOR_DOOR_H_
 #define TRESK_DOOR_DOOR_H_
 
-// The door's state for one run: the configuration, the caller's session,
-// the output and input state, and the platform it runs on. One object owns
-// it; every operation of the door takes it by reference.
+// One call of the door, by concern: the caller, what goes out on the line
+// and what comes in, the time the call may last, the sysop's side and the
+// node's files. One Door owns them for the run. An operation takes the part
+// it needs; one that may end the call (every output and input checkpoint
+// runs the hot keys and the watchdogs) takes the whole Door.
 
 #include <array>
 #include <deque>
@@ -14,7 +16,7 @@
 #include "door/door_clock.h"
 #include "door/door_colour.h"
 #include "door/door_config.h"
-#include "platform/platform.h"
+#include "door/door_platform.h"
 
 namespace tresk {
 
@@ -32,33 +34,73 @@ struct HotKeyState {
   bool armed = false;
 };
 
-struct Door {
-  explicit Door(Platform& p) : platform(p), clock(p.clock) {}
-
-  Platform& platform;
-  DoorClock clock;
-  DoorConfig config;
-  CallerSession session;
-  std::unique_ptr<Line> line;  // open in remote runs only
-
-  // Output.
+// The caller's line, open in remote runs only, and the state of what is
+// sent on it.
+struct CallerOutput {
+  std::unique_ptr<Line> line;
   ColourTable colours;          // the caller's colour sequences
   std::string pendingPrefix;    // goes in front of the caller's next text
   int pageLineCount = 0;
   bool nonStop = false;
+};
 
-  // Input.
+// What the caller typed ahead, and the input being waited for.
+struct CallerInput {
   std::string typeAhead;
-  std::deque<Key> keyboard;     // console keys that are no hot keys
-  bool inReadLine = false;      // a ReadLine is waiting
-  double inputDeadline = 0;     // its time-out, in door seconds
+  bool inReadLine = false;  // a ReadLine is waiting
+  double deadline = 0;      // its time-out, in door seconds
+};
 
-  // Status lines.
+// The time the call may last, in door seconds.
+struct TimeBudget {
+  explicit TimeBudget(Clock& c) : clock(c) {}
+
+  DoorClock clock;
+  double start = 0;
+  double end = 0;  // moved by the sysop's time keys and the chat
+
+  // The whole minutes left, floor((end - now) / 60).
+  long long MinutesLeft();
+};
+
+// The sysop's side: the console, the keys typed there, and what the status
+// rows show.
+struct SysopSide {
+  explicit SysopSide(SysopConsole& c) : console(c) {}
+
+  SysopConsole& console;
+  std::deque<Key> keyboard;  // console keys that are no hot keys
+  HotKeyState hotKeys;
   std::string minutesShown;
   std::array<int, 3> statusCombination{};  // shown while dialling
   long statusBoxNumber = 0;                // shown while cracking a box
   std::string statusBoxCombination;
-  HotKeyState hotKeys;
+
+  Screen& screen() { return console.screen(); }
+};
+
+// The node directory: DOOR.CFG's settings and the game's files.
+struct NodeFiles {
+  explicit NodeFiles(std::string dir) : workDir(std::move(dir)) {}
+
+  std::string workDir;  // "" is the process's working directory
+  DoorConfig config;
+
+  // The path of a DOS name, looked up from the node directory.
+  std::string Path(const std::string& dosName) const;
+};
+
+struct Door {
+  explicit Door(Platform& p)
+      : platform(p), time(p.clock), sysop(p.console), node(p.workDir) {}
+
+  Platform& platform;
+  CallerSession caller;
+  CallerOutput output;
+  CallerInput input;
+  TimeBudget time;
+  SysopSide sysop;
+  NodeFiles node;
 
   std::string doorName;  // set by the game start
 
@@ -66,13 +108,7 @@ struct Door {
   // screens of what was saved; whichever exit comes first writes it.
   int heldErrorNumber = 0;
 
-  // The path of a DOS name, looked up from the working directory.
-  std::string Path(const std::string& dosName) const;
-  // The whole minutes left, floor((sessionEnd - now) / 60).
-  long long MinutesLeft();
-  bool Remote() const { return !session.localMode && line != nullptr; }
-  Console& console() { return platform.console; }
-  Screen& screen() { return platform.console.screen(); }
+  bool Remote() const { return !caller.localMode && output.line != nullptr; }
 };
 
 // Thrown by every exit once its steps are done: it unwinds to main, which

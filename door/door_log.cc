@@ -8,36 +8,36 @@ namespace tresk {
 namespace {
 
 void AppendLog(Door& door, const std::string& lines) {
-  AppendToFile(door.Path(door.config.logDir + "door.log"), lines);
+  AppendToFile(door.node.Path(door.node.config.logDir + "door.log"), lines);
 }
 
 }  // namespace
 
 void LogEntry(Door& door) {
-  if (door.session.LocalTestRun()) return;
-  const CallerSession& s = door.session;
+  if (door.caller.LocalTestRun()) return;
+  const CallerSession& s = door.caller;
   AppendLog(door, DosLines({
                       Repeat("-", 75),
                       " * " + s.callerName,
                       " * Calling from...........: " + s.callerLocation,
                       " * Name of Door...........: " + door.doorName,
-                      " * Entered on.............: " + door.clock.DateText(),
-                      " * Time entered...........: " + door.clock.TimeText(),
+                      " * Entered on.............: " + door.time.clock.DateText(),
+                      " * Time entered...........: " + door.time.clock.TimeText(),
                       " * Baud rate..............: " + s.shownSpeed,
                   }));
 }
 
 void LogExitLine(Door& door, const std::string& text) {
-  AppendLog(door, text + door.clock.TimeText() + "\r\n");
+  AppendLog(door, text + door.time.clock.TimeText() + "\r\n");
 }
 
 void LogNormalExit(Door& door) {
-  if (door.session.LocalTestRun()) return;
+  if (door.caller.LocalTestRun()) return;
   LogExitLine(door, " * Normal door exit.......: ");
 }
 
 void LogLostCarrier(Door& door) {
-  if (door.session.LocalTestRun()) return;
+  if (door.caller.LocalTestRun()) return;
   LogExitLine(door, " *** Lost Carrier! ***....: ");
 }
 

@@ -10,25 +10,10 @@ namespace tresk {
 
 namespace {
 
-// The terminal is the shell's while this lives; the console takes it back
-// however the shell's run ends, a shell that cannot start included.
-class SuspendedConsole {
- public:
-  explicit SuspendedConsole(Console& console) : console_(console) {
-    console_.Suspend();
-  }
-  ~SuspendedConsole() { console_.Resume(); }
-  SuspendedConsole(const SuspendedConsole&) = delete;
-  SuspendedConsole& operator=(const SuspendedConsole&) = delete;
-
- private:
-  Console& console_;
-};
-
 // The local screen while the sysop is away: cleared, status lines and all,
 // with one line on row 2 centred over the first 54 columns.
 void ShowShellBanner(Door& door) {
-  Screen& screen = door.screen();
+  Screen& screen = door.sysop.screen();
   screen.ClearWindow();
   screen.ClearAll();
   int column = std::max(1, (54 - static_cast<int>(door.doorName.size())) / 2);
@@ -44,8 +29,7 @@ void ShowShellBanner(Door& door) {
 
 void RunShell(Door& door) {
   FlushOutput(door);
-  SuspendedConsole suspended(door.console());
-  door.platform.shell.Run(door.console().TerminalFd());
+  door.sysop.console.RunShell();
 }
 
 }  // namespace
@@ -62,11 +46,11 @@ void DropToDos(Door& door) {
   // An input that the stay interrupted gets as long after the return as
   // after a chat; else a stay longer than the keyboard time-out would end
   // the call the moment the door reads again.
-  if (door.inReadLine) {
-    door.inputDeadline = door.clock.SecondsOfDay() + kResumedInputSeconds;
+  if (door.input.inReadLine) {
+    door.input.deadline = door.time.clock.SecondsOfDay() + kResumedInputSeconds;
   }
-  door.screen().SetColour(7, 0);
-  door.colours = FillColourTable(door.session.graphicsMode);
+  door.sysop.screen().SetColour(7, 0);
+  door.output.colours = FillColourTable(door.caller.graphicsMode);
   // The stay is charged to the caller: the first check in here ends the
   // door when the time ran out meanwhile.
   NewScreen(door, StatusLine::kMain);

@@ -21,7 +21,7 @@ namespace {
 constexpr std::chrono::milliseconds kEndingWait{500};
 
 bool SysopEndsTheCall(const Door& door) {
-  const HotKeyState& keys = door.hotKeys;
+  const HotKeyState& keys = door.sysop.hotKeys;
   if (keys.running[static_cast<int>(HotKey::kSendBack)] ||
       keys.running[static_cast<int>(HotKey::kLockOut)]) {
     return true;
@@ -41,43 +41,43 @@ bool EndedFromOutside(Door& door) {
 bool DrainLineForExit(Door& door) {
   using Steady = std::chrono::steady_clock;
   std::optional<Steady::time_point> giveUpAt;
-  while (door.line && !door.line->SendQueued()) {
+  while (door.output.line && !door.output.line->SendQueued()) {
     if (!giveUpAt && EndedFromOutside(door)) {
       giveUpAt = Steady::now() + kEndingWait;
     }
     if (giveUpAt && Steady::now() >= *giveUpAt) return false;
-    door.console().Flush();
-    WaitForLineOutput(door, {.consoleIn = door.console().PollFd()});
+    door.sysop.console.Flush();
+    WaitForLineOutput(door, {.consoleIn = door.sysop.console.PollFd()});
     PollConsoleKeys(door);
   }
   return true;
 }
 
 void CloseLine(Door& door) {
-  if (!door.line) return;
-  door.line->Close();
-  door.line->RaiseDtr();
-  door.line.reset();
+  if (!door.output.line) return;
+  door.output.line->Close();
+  door.output.line->RaiseDtr();
+  door.output.line.reset();
 }
 
 // Back to 80 x 25 text mode: the screen is cleared in grey on black.
 void ResetScreen(Door& door) {
-  door.screen().SetColour(7, 0);
-  door.screen().ClearAll();
-  door.screen().ShowCursor(true);
+  door.sysop.screen().SetColour(7, 0);
+  door.sysop.screen().ClearAll();
+  door.sysop.screen().ShowCursor(true);
 }
 
 [[noreturn]] void CarrierLost(Door& door) {
-  Screen& screen = door.screen();
+  Screen& screen = door.sysop.screen();
   screen.SetWindow(2, 23);
   screen.ClearWindow();
   for (int i = 0; i < 4; ++i) screen.NewLine();
   screen.SetColour(15, 0);
   // Centred on the 80 columns; a name too long to centre starts at column 1.
   int column = std::max(
-      1, (51 - static_cast<int>(door.config.boardName.size())) / 2);
+      1, (51 - static_cast<int>(door.node.config.boardName.size())) / 2);
   screen.Locate(screen.Row(), column);
-  screen.Write("Carrier Lost! - Returning to " + door.config.boardName);
+  screen.Write("Carrier Lost! - Returning to " + door.node.config.boardName);
   FlushBeforeExit(door);
   CloseEverything(door);
   LogLostCarrier(door);
@@ -87,10 +87,10 @@ void ResetScreen(Door& door) {
 // The failure log's entry for DOS error `number`, at this moment.
 void AppendErrorEntry(Door& door, int number) {
   std::string entry = Repeat("-", 60) + "\r\n * ERROR " +
-                      std::to_string(number) + " " + door.clock.DateText() +
-                      " at " + door.clock.TimeText() + "\r\n";
+                      std::to_string(number) + " " + door.time.clock.DateText() +
+                      " at " + door.time.clock.TimeText() + "\r\n";
   try {
-    AppendToFile(door.Path(door.config.logDir + "door.err"), entry);
+    AppendToFile(door.node.Path(door.node.config.logDir + "door.err"), entry);
   } catch (const DosError&) {
     // The door must still exit; the entry is not retried.
   }
@@ -107,20 +107,20 @@ void WriteHeldError(Door& door) {
 }  // namespace
 
 void CloseEverything(Door& door) {
-  if (!door.line) return;
+  if (!door.output.line) return;
   DrainLineForExit(door);
   CloseLine(door);
 }
 
 void FlushBeforeExit(Door& door) {
   if (!DrainLineForExit(door)) CloseLine(door);
-  door.console().Flush();
+  door.sysop.console.Flush();
 }
 
 void FinishExit(Door& door) {
   CloseEverything(door);
   WriteHeldError(door);
-  door.console().Flush();
+  door.sysop.console.Flush();
   throw DoorExit{};
 }
 
@@ -129,19 +129,19 @@ void CarrierCheck(Door& door) {
   PollConsoleKeys(door);
   RunHotKeys(door);
   RefreshTopLine(door);
-  if (door.session.localMode || !door.line) return;
-  if (door.line->CarrierUp() && !door.platform.waiter.HangupSignalled()) {
+  if (door.caller.localMode || !door.output.line) return;
+  if (door.output.line->CarrierUp() && !door.platform.waiter.HangupSignalled()) {
     return;
   }
   CarrierLost(door);
 }
 
 void TimeLimitCheck(Door& door) {
-  if (!(door.clock.SecondsOfDay() > door.session.sessionEnd - 60)) return;
-  door.screen().SetColour(15, 0);
-  SendToCaller(door, door.colours[static_cast<int>(DoorColour::kBrightWhite)]);
-  door.screen().Write("Out of time.");
-  door.screen().NewLine();
+  if (!(door.time.clock.SecondsOfDay() > door.time.end - 60)) return;
+  door.sysop.screen().SetColour(15, 0);
+  SendToCaller(door, door.output.colours[static_cast<int>(DoorColour::kBrightWhite)]);
+  door.sysop.screen().Write("Out of time.");
+  door.sysop.screen().NewLine();
   SendToCaller(door, "Out of time.\r");
   EndDoor(door);
 }
@@ -149,7 +149,7 @@ void TimeLimitCheck(Door& door) {
 void ReturnToBoard(Door& door) {
   PrintLine(door);
   PrintColouredLine(door, DoorColour::kBrightWhite,
-                    " Now Returning to " + door.config.boardName + ". . . .");
+                    " Now Returning to " + door.node.config.boardName + ". . . .");
   EndDoor(door);
 }
 
@@ -161,7 +161,7 @@ void EndDoor(Door& door) {
 
 void ErrorExit(Door& door, int number) {
   CloseEverything(door);
-  door.screen().ClearAll();
+  door.sysop.screen().ClearAll();
   AppendErrorEntry(door, number);
   ResetScreen(door);
   FinishExit(door);

@@ -46,7 +46,7 @@ void RunHandler(Door& door, HotKey key) {
 class RunningMark {
  public:
   RunningMark(Door& door, HotKey key)
-      : flag_(door.hotKeys.running[static_cast<int>(key)]) {
+      : flag_(door.sysop.hotKeys.running[static_cast<int>(key)]) {
     flag_ = true;
   }
   ~RunningMark() { flag_ = false; }
@@ -66,7 +66,7 @@ std::optional<HotKey> MatchHotKey(const Door& door, Key key) {
     case scan::kF3:
       return HotKey::kLockOut;
     case scan::kF7:
-      if (door.session.localMode) return std::nullopt;
+      if (door.caller.localMode) return std::nullopt;
       return HotKey::kChat;
     case scan::kF10:
       return HotKey::kShell;
@@ -80,25 +80,25 @@ std::optional<HotKey> MatchHotKey(const Door& door, Key key) {
 }
 
 void PollConsoleKeys(Door& door) {
-  while (std::optional<Key> key = door.console().PollKey()) {
+  while (std::optional<Key> key = door.sysop.console.PollKey()) {
     std::optional<HotKey> hot;
-    if (door.hotKeys.armed) hot = MatchHotKey(door, *key);
+    if (door.sysop.hotKeys.armed) hot = MatchHotKey(door, *key);
     if (hot) {
-      if (*hot != HotKey::kIgnore && door.hotKeys.pending.size() < kHotKeyQueue) {
-        door.hotKeys.pending.push_back(*hot);
+      if (*hot != HotKey::kIgnore && door.sysop.hotKeys.pending.size() < kHotKeyQueue) {
+        door.sysop.hotKeys.pending.push_back(*hot);
       }
       continue;
     }
-    if (door.keyboard.size() >= kKeyboardBuffer) door.keyboard.pop_front();
-    door.keyboard.push_back(*key);
+    if (door.sysop.keyboard.size() >= kKeyboardBuffer) door.sysop.keyboard.pop_front();
+    door.sysop.keyboard.push_back(*key);
   }
 }
 
 void RunHotKeys(Door& door) {
-  auto& pending = door.hotKeys.pending;
+  auto& pending = door.sysop.hotKeys.pending;
   for (size_t i = 0; i < pending.size();) {
     HotKey key = pending[i];
-    if (door.hotKeys.running[static_cast<int>(key)]) {
+    if (door.sysop.hotKeys.running[static_cast<int>(key)]) {
       ++i;  // held until its own handler returns
       continue;
     }
@@ -110,15 +110,15 @@ void RunHotKeys(Door& door) {
 }
 
 bool HotKeysRunnable(const Door& door) {
-  for (HotKey key : door.hotKeys.pending) {
-    if (!door.hotKeys.running[static_cast<int>(key)]) return true;
+  for (HotKey key : door.sysop.hotKeys.pending) {
+    if (!door.sysop.hotKeys.running[static_cast<int>(key)]) return true;
   }
   return false;
 }
 
 void SendBackToBoard(Door& door) {
   NewScreen(door, StatusLine::kMain);
-  Screen& screen = door.screen();
+  Screen& screen = door.sysop.screen();
   screen.NewLine();
   screen.NewLine();
   screen.SetColour(15, 0);
@@ -130,12 +130,12 @@ void SendBackToBoard(Door& door) {
 }
 
 void AddMinute(Door& door) {
-  door.session.sessionEnd += 60;
+  door.time.end += 60;
   RefreshTopLine(door);
 }
 
 void TakeMinute(Door& door) {
-  door.session.sessionEnd -= 60;
+  door.time.end -= 60;
   RefreshTopLine(door);
 }
 

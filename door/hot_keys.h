@@ -14,7 +14,7 @@ namespace tresk {
 std::optional<HotKey> MatchHotKey(const Door& door, Key key);
 
 // Reads every key the console has: hot keys are queued, others go to
-// `door.keyboard`.
+// `door.sysop.keyboard`.
 void PollConsoleKeys(Door& door);
 
 // Runs the queued hot keys whose handler is not already running.

@@ -20,14 +20,14 @@ constexpr int kLongestWait = 60000;
 // `limit` (a check of "seconds > limit" turns true then).
 int MillisecondsPast(Door& door, double limit) {
   double next = std::floor(limit) + 1;
-  double ms = (next - door.clock.PreciseSeconds()) * 1000.0;
+  double ms = (next - door.time.clock.PreciseSeconds()) * 1000.0;
   return static_cast<int>(std::clamp(ms, 1.0, double{kLongestWait}));
 }
 
 // When the minutes left on the status line change next.
 int MillisecondsToNextMinute(Door& door) {
-  double end = door.session.sessionEnd;
-  double left = end - door.clock.SecondsOfDay();
+  double end = door.time.end;
+  double left = end - door.time.clock.SecondsOfDay();
   double minutes = std::floor(left / 60.0);
   return MillisecondsPast(door, end - minutes * 60.0);
 }
@@ -36,32 +36,32 @@ int MillisecondsToNextMinute(Door& door) {
   NewScreen(door, StatusLine::kMain);
   PrintEmptyLines(door, 2);
   PrintColouredLine(door, DoorColour::kBrightWhite,
-                    "No input in " + door.config.inputTimeoutMinutes +
+                    "No input in " + door.node.config.inputTimeoutMinutes +
                         " minutes.  Returning to BBS...");
   CloseEverything(door);
-  if (!door.session.localMode) {
+  if (!door.caller.localMode) {
     LogExitLine(door, " * Keyboard timeout at....: ");
   }
-  door.screen().SetColour(7, 0);
+  door.sysop.screen().SetColour(7, 0);
   FinishExit(door);
 }
 
 void SplitTypeAhead(Door& door, std::string& line) {
   size_t semicolon = line.find(';');
   if (semicolon == std::string::npos) return;
-  door.typeAhead += line.substr(semicolon + 1);
+  door.input.typeAhead += line.substr(semicolon + 1);
   line.resize(semicolon);
-  std::replace(door.typeAhead.begin(), door.typeAhead.end(), ';', '\r');
-  door.typeAhead += '\r';
+  std::replace(door.input.typeAhead.begin(), door.input.typeAhead.end(), ';', '\r');
+  door.input.typeAhead += '\r';
 }
 
 }  // namespace
 
 std::optional<Key> NextConsoleKey(Door& door) {
   PollConsoleKeys(door);
-  if (door.keyboard.empty()) return std::nullopt;
-  Key key = door.keyboard.front();
-  door.keyboard.pop_front();
+  if (door.sysop.keyboard.empty()) return std::nullopt;
+  Key key = door.sysop.keyboard.front();
+  door.sysop.keyboard.pop_front();
   return key;
 }
 
@@ -70,40 +70,40 @@ void WaitForInput(Door& door, int maxMilliseconds) {
   // sleep that nothing would cut short.
   if (HotKeysRunnable(door)) return;
   int timeout = std::min(maxMilliseconds, MillisecondsToNextMinute(door));
-  if (door.line) {
-    int carrier = door.line->CarrierPollMilliseconds();
+  if (door.output.line) {
+    int carrier = door.output.line->CarrierPollMilliseconds();
     if (carrier > 0) timeout = std::min(timeout, carrier);
   }
-  int keyTimer = door.console().PendingKeyMilliseconds();
+  int keyTimer = door.sysop.console.PendingKeyMilliseconds();
   if (keyTimer >= 0) timeout = std::min(timeout, std::max(keyTimer, 1));
   FlushOutput(door);
   door.platform.waiter.WaitFor(
-      {.lineIn = door.Remote() ? door.line->PollFd() : -1,
-       .consoleIn = door.console().PollFd(),
-       .consoleOut = door.console().DrawFd()},
+      {.lineIn = door.Remote() ? door.output.line->PollFd() : -1,
+       .consoleIn = door.sysop.console.PollFd(),
+       .consoleOut = door.sysop.console.DrawFd()},
       std::max(timeout, 1));
 }
 
 std::string ReadLine(Door& door, std::string_view prompt) {
   PrintPrompt(door, prompt);
   std::string line;
-  door.inReadLine = true;
-  door.inputDeadline = door.clock.SecondsOfDay() +
-                       NumericValue(door.config.inputTimeoutMinutes) * 60.0;
+  door.input.inReadLine = true;
+  door.input.deadline = door.time.clock.SecondsOfDay() +
+                       NumericValue(door.node.config.inputTimeoutMinutes) * 60.0;
   for (;;) {
-    if (door.clock.SecondsOfDay() > door.inputDeadline) KeyboardTimeout(door);
+    if (door.time.clock.SecondsOfDay() > door.input.deadline) KeyboardTimeout(door);
     unsigned char ch;
-    if (!door.typeAhead.empty()) {
-      ch = static_cast<unsigned char>(door.typeAhead[0]);
-      door.typeAhead.erase(0, 1);
+    if (!door.input.typeAhead.empty()) {
+      ch = static_cast<unsigned char>(door.input.typeAhead[0]);
+      door.input.typeAhead.erase(0, 1);
     } else {
       CarrierCheck(door);
       if (std::optional<Key> key = NextConsoleKey(door)) {
         ch = key->ch;  // an extended key is character 0: ignored below
-      } else if (door.Remote() && door.line->ByteWaiting()) {
-        ch = door.line->ReadByte();
+      } else if (door.Remote() && door.output.line->ByteWaiting()) {
+        ch = door.output.line->ReadByte();
       } else {
-        WaitForInput(door, MillisecondsPast(door, door.inputDeadline));
+        WaitForInput(door, MillisecondsPast(door, door.input.deadline));
         continue;
       }
     }
@@ -120,15 +120,15 @@ std::string ReadLine(Door& door, std::string_view prompt) {
     }
     if (ch < 32) continue;
     char c = static_cast<char>(ch);
-    door.screen().Write(std::string_view(&c, 1));
+    door.sysop.screen().Write(std::string_view(&c, 1));
     SendToCaller(door, std::string_view(&c, 1));
     if (line.size() >= kMaxLine) continue;
     line += c;
     CarrierCheck(door);
   }
   SplitTypeAhead(door, line);
-  door.pendingPrefix.clear();
-  door.inReadLine = false;
+  door.output.pendingPrefix.clear();
+  door.input.inReadLine = false;
   return line;
 }
 

@@ -23,8 +23,8 @@ namespace {
 }
 
 bool Listed(Door& door) {
-  TextReader list(door.Path("LOCKOUT.LST"));
-  std::string name = UpperCase(door.session.callerName);
+  TextReader list(door.node.Path("LOCKOUT.LST"));
+  std::string name = UpperCase(door.caller.callerName);
   std::string line;
   while (list.Next(line)) {
     if (UpperCase(line) == name) return true;
@@ -37,19 +37,19 @@ bool Listed(Door& door) {
 void LockOutCheck(Door& door) {
   if (!Listed(door)) return;
   NewScreen(door, StatusLine::kMain);
-  AppendToFile(door.Path(door.config.logDir + "lockout.log"),
+  AppendToFile(door.node.Path(door.node.config.logDir + "lockout.log"),
                DosLines({Repeat("-", 75),
-                         " * " + door.session.callerName +
+                         " * " + door.caller.callerName +
                              " - Previously locked out of door...",
                          " * Lock out message sent..: " +
-                             door.clock.TimeText()}));
+                             door.time.clock.TimeText()}));
   ShowLockOutNotice(door);
 }
 
 void LockOutNow(Door& door) {
-  if (door.session.LocalTestRun()) return;
-  AppendToFile(door.Path(door.config.logDir + "lockout.lst"),
-               door.session.callerName + "\r\n");
+  if (door.caller.LocalTestRun()) return;
+  AppendToFile(door.node.Path(door.node.config.logDir + "lockout.lst"),
+               door.caller.callerName + "\r\n");
   NewScreen(door, StatusLine::kMain);
   LogExitLine(door, " * User Locked out Online.: ");
   ShowLockOutNotice(door);

@@ -54,10 +54,10 @@ std::string AnsiFrame(const NewsEntry& entry) {
 }  // namespace
 
 void AppendNewsEntry(Door& door, const NewsEntry& entry) {
-  if (door.session.LocalTestRun()) return;
+  if (door.caller.LocalTestRun()) return;
   // Each entry goes out in one write, so entries of two nodes never mix.
-  AppendToFile(door.Path(door.config.plainNewsFile), PlainFrame(entry));
-  AppendToFile(door.Path(door.config.ansiNewsFile), AnsiFrame(entry));
+  AppendToFile(door.node.Path(door.node.config.plainNewsFile), PlainFrame(entry));
+  AppendToFile(door.node.Path(door.node.config.ansiNewsFile), AnsiFrame(entry));
 }
 
 }  // namespace tresk

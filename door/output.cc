@@ -34,11 +34,11 @@ constexpr Piece kMorePrompt[] = {
 void SendWithPrefix(Door& door, std::string_view text,
                     std::string_view end = "") {
   if (door.Remote()) {
-    door.line->Write(door.pendingPrefix);
-    door.line->Write(text);
-    door.line->Write(end);
+    door.output.line->Write(door.output.pendingPrefix);
+    door.output.line->Write(text);
+    door.output.line->Write(end);
   }
-  door.pendingPrefix.clear();
+  door.output.pendingPrefix.clear();
 }
 
 // The caller's side of a plain text, then the checks that every output
@@ -48,42 +48,42 @@ void SendAndCheck(Door& door, std::string_view text, std::string_view end) {
     SendWithPrefix(door, text, end);
     CarrierCheck(door);
   } else {
-    door.pendingPrefix.clear();
+    door.output.pendingPrefix.clear();
   }
   TimeLimitCheck(door);
 }
 
 void SetLocalColour(Door& door, DoorColour colour) {
   ColourPair pair = LocalColour(colour);
-  door.screen().SetColour(pair.foreground, pair.background);
+  door.sysop.screen().SetColour(pair.foreground, pair.background);
 }
 
 }  // namespace
 
 void SendToCaller(Door& door, std::string_view bytes) {
-  if (door.Remote()) door.line->Write(bytes);
+  if (door.Remote()) door.output.line->Write(bytes);
 }
 
 void EraseOnBothSides(Door& door) {
-  door.screen().Write("\x1d \x1d");
+  door.sysop.screen().Write("\x1d \x1d");
   SendToCaller(door, "\b \b");
 }
 
 void PrintLine(Door& door, std::string_view text) {
-  door.screen().Write(text);
-  door.screen().NewLine();
+  door.sysop.screen().Write(text);
+  door.sysop.screen().NewLine();
   SendAndCheck(door, text, "\r\n");
 }
 
 void PrintPrompt(Door& door, std::string_view text) {
-  door.screen().Write(text);
+  door.sysop.screen().Write(text);
   SendAndCheck(door, text, "");
 }
 
 void PrintColoured(Door& door, DoorColour colour, std::string_view text) {
   SetLocalColour(door, colour);
-  door.pendingPrefix = door.colours[static_cast<int>(colour)];
-  door.screen().Write(text);
+  door.output.pendingPrefix = door.output.colours[static_cast<int>(colour)];
+  door.sysop.screen().Write(text);
   CarrierCheck(door);
   SendWithPrefix(door, text);
 }
@@ -108,11 +108,11 @@ void PrintEmptyLines(Door& door, int count) {
 }
 
 void NewScreen(Door& door, StatusLine statusLine) {
-  door.screen().ClearWindow();
-  door.pendingPrefix = "\f";
+  door.sysop.screen().ClearWindow();
+  door.output.pendingPrefix = "\f";
   PrintLine(door);
-  door.nonStop = false;
-  door.pageLineCount = 0;
+  door.output.nonStop = false;
+  door.output.pageLineCount = 0;
   DrawStatusLines(door, statusLine);
 }
 
@@ -122,8 +122,8 @@ void PressEnterPause(Door& door) {
 }
 
 void MorePause(Door& door) {
-  if (door.pageLineCount < 1 || door.nonStop) {
-    door.pageLineCount = 0;
+  if (door.output.pageLineCount < 1 || door.output.nonStop) {
+    door.output.pageLineCount = 0;
     return;
   }
   for (;;) {
@@ -133,38 +133,38 @@ void MorePause(Door& door) {
         answer.empty() ? "" : UpperCase(answer.substr(answer.size() - 1));
     if (last.empty()) break;
     if (last == "N") {
-      door.nonStop = true;
+      door.output.nonStop = true;
       break;
     }
   }
-  door.pageLineCount = 0;
+  door.output.pageLineCount = 0;
 }
 
 void FlushOutput(Door& door) {
   // While the caller's line takes nothing the door waits for it, and every
   // pass of that wait is a checkpoint: the sysop's keys and the signals act
   // whatever the line does.
-  while (door.line && !door.line->SendQueued()) {
-    door.console().Flush();
-    WaitForLineOutput(door, {.consoleIn = door.console().PollFd()});
+  while (door.output.line && !door.output.line->SendQueued()) {
+    door.sysop.console.Flush();
+    WaitForLineOutput(door, {.consoleIn = door.sysop.console.PollFd()});
     CarrierCheck(door);
   }
-  door.console().Flush();
+  door.sysop.console.Flush();
 }
 
 void WaitForLineOutput(Door& door, WaitSet set) {
   constexpr int kLongestWait = 1000;  // the stall limit is judged this often
-  set.lineOut = door.line ? door.line->WriteFd() : -1;
-  set.consoleOut = door.console().DrawFd();
+  set.lineOut = door.output.line ? door.output.line->WriteFd() : -1;
+  set.consoleOut = door.sysop.console.DrawFd();
   int timeout = kLongestWait;
-  int keyTimer = door.console().PendingKeyMilliseconds();
+  int keyTimer = door.sysop.console.PendingKeyMilliseconds();
   if (keyTimer >= 0) timeout = std::min(timeout, std::max(keyTimer, 1));
   door.platform.waiter.WaitFor(set, timeout);
 }
 
 void Pause(Door& door, int seconds) {
   FlushOutput(door);
-  if (!DelaySeconds(door.clock, door.platform.waiter, seconds)) {
+  if (!DelaySeconds(door.time.clock, door.platform.waiter, seconds)) {
     TerminateExit(door);
   }
 }

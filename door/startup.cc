@@ -22,7 +22,7 @@ void LocalLine(Screen& screen, const std::string& text) {
 
 // Shown on the local screen when the BBS left no drop file.
 [[noreturn]] void MissingDropFileNotice(Door& door) {
-  Screen& screen = door.screen();
+  Screen& screen = door.sysop.screen();
   screen.ClearAll();
   screen.SetColour(14, 0);
   LocalLine(screen, "");
@@ -38,7 +38,7 @@ void LocalLine(Screen& screen, const std::string& text) {
   LocalLine(screen, "Please Wait, 8 second delay...");
   Pause(door, 8);
   screen.ClearAll();
-  door.console().Flush();
+  door.sysop.console.Flush();
   throw DoorExit{};
 }
 
@@ -68,38 +68,38 @@ void ChooseConsole(const ConsoleChooser& chooseConsole, bool remoteCall) {
 [[noreturn]] void StartUp(Door& door, const std::vector<std::string>& args,
                           const CallEntry& entry,
                           const ConsoleChooser& chooseConsole) {
-  door.screen().ClearAll();
-  CallerSession& session = door.session;
+  door.sysop.screen().ClearAll();
+  CallerSession& session = door.caller;
   session.commandTail = CommandTail(args);
-  door.screen().SetColour(7, 0);
-  door.screen().ClearAll();
+  door.sysop.screen().SetColour(7, 0);
+  door.sysop.screen().ClearAll();
 
-  ReadDoorConfig(door.Path("DOOR.CFG"), door.config);
-  if (NumericValue(door.config.inputTimeoutMinutes) > 5) {
-    door.config.inputTimeoutMinutes = "5";
+  ReadDoorConfig(door.node.Path("DOOR.CFG"), door.node.config);
+  if (NumericValue(door.node.config.inputTimeoutMinutes) > 5) {
+    door.node.config.inputTimeoutMinutes = "5";
   }
   if (session.LocalTestRun()) {
     LocalTestSetUp(session);
   } else {
-    std::string dropFile = door.config.dropFileDir + "door.sys";
+    std::string dropFile = door.node.config.dropFileDir + "door.sys";
     if (!FileExists(door.platform.workDir, dropFile)) {
       ChooseConsole(chooseConsole, false);
       MissingDropFileNotice(door);
     }
-    ReadDropFile(door.Path(dropFile), session);
+    ReadDropFile(door.node.Path(dropFile), session);
   }
   ChooseConsole(chooseConsole, !session.localMode);
-  session.portSpeed = UpperCase(door.config.lockedSpeed) == "NO"
+  session.portSpeed = UpperCase(door.node.config.lockedSpeed) == "NO"
                           ? session.connectSpeed
-                          : door.config.lockedSpeed;
-  door.colours = FillColourTable(session.graphicsMode);
+                          : door.node.config.lockedSpeed;
+  door.output.colours = FillColourTable(session.graphicsMode);
   if (!session.localMode) {
-    door.line = door.platform.lines.Open(session.comPort, session.portSpeed);
+    door.output.line = door.platform.lines.Open(session.comPort, session.portSpeed);
   }
-  door.hotKeys.armed = true;
-  session.sessionStart = door.clock.SecondsOfDay();
-  session.sessionEnd = session.sessionStart +
-                       BoundedMinutes(session.minutesLeftText) * 60 - 240;
+  door.sysop.hotKeys.armed = true;
+  door.time.start = door.time.clock.SecondsOfDay();
+  door.time.end = door.time.start +
+                  BoundedMinutes(session.minutesLeftText) * 60 - 240;
   LockOutCheck(door);
   entry(door);
   throw DoorExit{};  // an entry that returns ends the call as an exit would

@@ -7,7 +7,7 @@
 
 #include "door/door.h"
 #include "formats/text.h"  // CommandTail, how start-up reads the arguments
-#include "platform/platform.h"
+#include "door/door_platform.h"
 
 namespace tresk {
 

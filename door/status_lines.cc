@@ -10,17 +10,17 @@ namespace {
 std::string FirstLineText(Door& door, StatusLine variant) {
   switch (variant) {
     case StatusLine::kCombination:
-      return " Combination: [" + std::to_string(door.statusCombination[0]) +
-             "] [" + std::to_string(door.statusCombination[1]) + "] [" +
-             std::to_string(door.statusCombination[2]) + "] Date: " +
-             door.clock.DateText();
+      return " Combination: [" + std::to_string(door.sysop.statusCombination[0]) +
+             "] [" + std::to_string(door.sysop.statusCombination[1]) + "] [" +
+             std::to_string(door.sysop.statusCombination[2]) + "] Date: " +
+             door.time.clock.DateText();
     case StatusLine::kBox:
-      return " Box Number..: " + NumberText(door.statusBoxNumber) +
-             "      Combination..: " + door.statusBoxCombination;
+      return " Box Number..: " + NumberText(door.sysop.statusBoxNumber) +
+             "      Combination..: " + door.sysop.statusBoxCombination;
     case StatusLine::kMain:
       break;
   }
-  return " The Tresk 4.0           Date: " + door.clock.DateText();
+  return " The Tresk 4.0           Date: " + door.time.clock.DateText();
 }
 
 void WriteAt(Screen& screen, int row, int column, const std::string& text) {
@@ -29,8 +29,8 @@ void WriteAt(Screen& screen, int row, int column, const std::string& text) {
 }
 
 void UseStatusColours(Door& door) {
-  door.screen().SetColour(door.config.statusForeground,
-                          door.config.statusBackground);
+  door.sysop.screen().SetColour(door.node.config.statusForeground,
+                          door.node.config.statusBackground);
 }
 
 }  // namespace
@@ -41,20 +41,20 @@ std::string HotKeyHelp() {
 }
 
 std::string MinutesLeftText(Door& door) {
-  return NumberText(door.MinutesLeft());
+  return NumberText(door.time.MinutesLeft());
 }
 
 void DrawStatusLines(Door& door, StatusLine variant) {
-  Screen& screen = door.screen();
+  Screen& screen = door.sysop.screen();
   screen.SetWindow(1, 2);
   std::string first = FirstLineText(door, variant);
-  door.minutesShown = MinutesLeftText(door);
+  door.sysop.minutesShown = MinutesLeftText(door);
   UseStatusColours(door);
   screen.ShowCursor(false);
   WriteAt(screen, 1, 1, std::string(79, ' '));
   WriteAt(screen, 1, 1, first);
-  WriteAt(screen, 1, 48, "Time: " + door.clock.HoursMinutes());
-  WriteAt(screen, 1, 61, "Time Remining:" + door.minutesShown + " ");
+  WriteAt(screen, 1, 48, "Time: " + door.time.clock.HoursMinutes());
+  WriteAt(screen, 1, 61, "Time Remining:" + door.sysop.minutesShown + " ");
   WriteAt(screen, 1, 80, " ");
 
   screen.SetWindow(24, 25);
@@ -63,8 +63,8 @@ void DrawStatusLines(Door& door, StatusLine variant) {
   WriteAt(screen, 24, 80, " ");
   WriteAt(screen, 24, 40, HotKeyHelp());
   WriteAt(screen, 24, 1,
-          " " + door.session.callerName + " on at " +
-              door.session.shownSpeed + " Baud ");
+          " " + door.caller.callerName + " on at " +
+              door.caller.shownSpeed + " Baud ");
 
   screen.SetWindow(2, 23);
   screen.SetColour(7, 0);
@@ -72,8 +72,8 @@ void DrawStatusLines(Door& door, StatusLine variant) {
 
 void RefreshTopLine(Door& door) {
   std::string minutes = MinutesLeftText(door);
-  if (minutes == door.minutesShown) return;
-  Screen& screen = door.screen();
+  if (minutes == door.sysop.minutesShown) return;
+  Screen& screen = door.sysop.screen();
   int row = screen.Row();
   int column = screen.Column();
   screen.SetWindow(1, 1);
@@ -81,11 +81,11 @@ void RefreshTopLine(Door& door) {
   screen.ShowCursor(false);
   WriteAt(screen, 1, 75, "    ");
   WriteAt(screen, 1, 75, minutes);
-  WriteAt(screen, 1, 54, door.clock.HoursMinutes());
+  WriteAt(screen, 1, 54, door.time.clock.HoursMinutes());
   screen.SetWindow(2, 23);
   screen.Locate(row, column);
   screen.ShowCursor(true);
-  door.minutesShown = minutes;
+  door.sysop.minutesShown = minutes;
   screen.SetColour(7, 0);
   TimeLimitCheck(door);
 }

@@ -19,23 +19,23 @@ using tresk::fuzz::Check;
 constexpr int kLinesRead = 6;
 
 void StartCall(tresk::FakePlatform& fake, tresk::Door& door) {
-  door.config.boardName = "Fuzz Board";
-  door.config.lockedSpeed = "NO";
-  door.config.statusForeground = 15;
-  door.config.statusBackground = 1;
-  door.config.inputTimeoutMinutes = "5";
-  tresk::CallerSession& s = door.session;
+  door.node.config.boardName = "Fuzz Board";
+  door.node.config.lockedSpeed = "NO";
+  door.node.config.statusForeground = 15;
+  door.node.config.statusBackground = 1;
+  door.node.config.inputTimeoutMinutes = "5";
+  tresk::CallerSession& s = door.caller;
   s.comPort = "1";
   s.connectSpeed = s.shownSpeed = s.portSpeed = "2400";
   s.callerName = "John Smith";
   s.callerLocation = "Springfield, IL";
   s.minutesLeftText = "60";
   s.graphicsMode = "G";
-  door.line = fake.lines.Open("1", "2400");
-  door.colours = tresk::FillColourTable(s.graphicsMode);
-  door.hotKeys.armed = true;
-  s.sessionStart = door.clock.SecondsOfDay();
-  s.sessionEnd = s.sessionStart + 60 * 60 - 240;
+  door.output.line = fake.lines.Open("1", "2400");
+  door.output.colours = tresk::FillColourTable(s.graphicsMode);
+  door.sysop.hotKeys.armed = true;
+  door.time.start = door.time.clock.SecondsOfDay();
+  door.time.end = door.time.start + 60 * 60 - 240;
 }
 
 void CheckLine(const std::string& line) {

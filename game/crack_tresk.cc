@@ -33,7 +33,7 @@ constexpr char kClick[] = " - Click! Got it!";
 
 void DrawAttemptScreen(Game& game) {
   Door& door = game.door;
-  door.statusCombination = game.state.combination;
+  door.sysop.statusCombination = game.state.combination;
   NewScreen(door, StatusLine::kCombination);
   PrintLine(door);
   PrintPieces(door, {{kYellow, "                         Alarm set for "},
@@ -87,7 +87,7 @@ void ShowDialling(Door& door, const Entries& entries) {
 bool PlayAgain(Door& door) {
   for (;;) {
     PrintPieces(
-        door, {{kWhite, " " + TrimLeft(door.minutesShown) + " Min. Remaining"},
+        door, {{kWhite, " " + TrimLeft(door.sysop.minutesShown) + " Min. Remaining"},
                {kCyan, " - Play again?"},
                {kBlue, " ["},
                {kYellow, "Y/n"},

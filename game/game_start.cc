@@ -12,7 +12,7 @@ void GameStart(Door& door) {
   Game game(door);
   game.play.mainEntry.Set(2, "Failed to OPEN The Tresk!");
   door.doorName = "The Tresk";
-  door.screen().SetColour(15, 0);
+  door.sysop.screen().SetColour(15, 0);
   if (LoadTreskStatus(door)) ShowAlreadyOpen(door);
   LoadTreskState(door, game.random, game.state);
   game.boxes.attemptLimit = game.state.boxAttemptLimit;

@@ -70,7 +70,7 @@ void ShowGameStats(Game& game) {
   PrintWideRule(door);
   const Piece rows[][2] = {
       {{kCyan, "     You are Online with.......: "},
-       {kYellow, door.config.boardName}},
+       {kYellow, door.node.config.boardName}},
       {{kCyan, "     Combination Scrambler is..: "},
        {kYellow, state.scramblerText}},
       {{kCyan, "     The Main Tresk contains...: "}, {kYellow, state.contents}},
@@ -120,12 +120,12 @@ void ShowBulletin(Door& door) {
   PrintLine(door);
   {
     TextReader bulletin = OpenBulletin(door);
-    door.pageLineCount = 0;
+    door.output.pageLineCount = 0;
     std::string line;
     while (bulletin.Next(line)) {
       PrintColouredLine(door, kWhite, line);
-      ++door.pageLineCount;
-      if (door.pageLineCount >= kBulletinPage) MorePause(door);
+      ++door.output.pageLineCount;
+      if (door.output.pageLineCount >= kBulletinPage) MorePause(door);
     }
   }
   PrintLine(door);

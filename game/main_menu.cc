@@ -58,7 +58,7 @@ std::string AskMainMenu(Door& door) {
   PrintChoices(door, kFirstRow);
   PrintChoices(door, kSecondRow);
   PrintLine(door);
-  const std::string minutes = TrimLeft(door.minutesShown);
+  const std::string minutes = TrimLeft(door.sysop.minutesShown);
   PrintPieces(door, {{kBlue, "           ["},
                      {kWhite, minutes},
                      {kCyan, " Min Remaining -"},
@@ -113,7 +113,7 @@ void MainMenu(Game& game) {
 
 void LeaveGame(Game& game) {
   Door& door = game.door;
-  SaveLastPlayer(door, door.session.callerName);
+  SaveLastPlayer(door, door.caller.callerName);
   if (game.play.mainNewsPending) AppendNewsEntry(door, game.play.mainEntry);
   if (game.boxes.boxNewsPending) AppendNewsEntry(door, game.boxes.boxEntry);
   LogNormalExit(door);

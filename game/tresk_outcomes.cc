@@ -59,7 +59,7 @@ void ShowWinScreen(Game& game) {
   PrintColouredLine(door, kWhite, "              OPEN!!");
   PrintColouredLine(door, kBlue, SideRule());
   PrintColouredLine(door, kCyan, "   The New Champ is...");
-  PrintColouredLine(door, kYellow, "   " + door.session.callerName);
+  PrintColouredLine(door, kYellow, "   " + door.caller.callerName);
   PrintColouredLine(door, kBlue, SideRule());
   PrintColouredLine(door, kCyan, "   The Tresk contains...");
   PrintColouredLine(door, kYellow, "   " + game.state.contents);
@@ -76,7 +76,7 @@ std::string AttemptsText(const Game& game) {
 }
 
 std::string CallerLine(const Door& door) {
-  return door.session.callerName + " From: " + door.session.callerLocation;
+  return door.caller.callerName + " From: " + door.caller.callerLocation;
 }
 
 }  // namespace
@@ -104,10 +104,10 @@ void OpenTresk(Game& game) {
   Pause(door, 1);
   entry.Set(2, "OPENED The Tresk!");
   ShowWinScreen(game);
-  if (!door.session.LocalTestRun()) {
+  if (!door.caller.LocalTestRun()) {
     MarkTreskOpen(door);
     entry.Set(1, CallerLine(door));
-    entry.Set(2, "OPENED The Tresk! on: " + door.clock.DateText());
+    entry.Set(2, "OPENED The Tresk! on: " + door.time.clock.DateText());
     entry.Set(3, AttemptsText(game));
     entry.Set(4, "The thief was able to make off with...");
     entry.Set(5, game.state.contents);
@@ -127,7 +127,7 @@ void RecordDeclinedGame(Game& game) {
   play.mainNewsPending = true;
   play.mainEntry.Set(1, CallerLine(game.door));
   play.mainEntry.Set(2, "Failed to OPEN The Tresk!");
-  play.mainEntry.Set(3, game.door.clock.DateText());
+  play.mainEntry.Set(3, game.door.time.clock.DateText());
   play.mainEntry.Set(4, AttemptsText(game));
   std::string combination;
   if (state.scramblerOn) {

@@ -70,6 +70,27 @@ std::unique_ptr<Line> OpenLine(const std::string& lineName,
 // True when the line named so would be standard input or output.
 bool LineUsesStdio(const std::string& lineName);
 
+class LineOpener {
+ public:
+  virtual ~LineOpener() = default;
+  // Opens COM`port` ("1" or "2", or any other text for an unknown port) at
+  // `speed`. Throws DosError when it cannot.
+  virtual std::unique_ptr<Line> Open(const std::string& port,
+                                     const std::string& speed) = 0;
+};
+
+// COM1 and COM2 as TRESK_COM1 and TRESK_COM2 name them. Unset, the line is
+// standard input and output when standard input is a terminal made for the
+// door (StdinIsOwnSessionTerminal), else /dev/ttyS0 and /dev/ttyS1. Any
+// other port fails with "device unavailable".
+std::unique_ptr<LineOpener> NewEnvironmentLineOpener();
+
+// True when standard input is the controlling terminal of a session that
+// this process leads: a program made that terminal for the door and started
+// it there (a BBS host through forkpty, or a terminal program such as tmux
+// or script). A door started from a shell never leads its session.
+bool StdinIsOwnSessionTerminal();
+
 }  // namespace tresk
 
 #endif  // TRESK_PLATFORM_LINE_H_

@@ -13,7 +13,7 @@
 #include "door/startup.h"
 #include "game/game_start.h"
 #include "platform/dos_error.h"
-#include "platform/platform.h"
+#include "door/door_platform.h"
 
 namespace {
 
@@ -53,21 +53,22 @@ int main(int argc, char** argv) {
   std::unique_ptr<tresk::Clock> clock = tresk::NewSystemClock();
   std::unique_ptr<tresk::Shell> shell = tresk::NewSystemShell();
   std::unique_ptr<tresk::LineOpener> lines = tresk::NewEnvironmentLineOpener();
-  tresk::DeferredConsole console([](bool remoteCall) {
+  tresk::DeferredConsole console([&shell](bool remoteCall) {
     // A terminal that a host made for a remote call is the caller's line:
     // it is the console only when TRESK_CONSOLE names it (/dev/tty).
     bool stdioIsLine = UsesStdio(std::getenv("TRESK_COM1")) ||
                        UsesStdio(std::getenv("TRESK_COM2")) ||
                        (remoteCall && tresk::StdinIsOwnSessionTerminal());
     try {
-      return tresk::OpenConsole(std::getenv("TRESK_CONSOLE"), stdioIsLine);
+      return tresk::OpenConsole(std::getenv("TRESK_CONSOLE"), stdioIsLine,
+                                *shell);
     } catch (const tresk::DosError& error) {
       std::fprintf(stderr, "tresk40: console: %s; running without one\n",
                    error.detail.c_str());
-      return tresk::NewHeadlessConsole();
+      return tresk::NewHeadlessConsole(*shell);
     }
   });
-  tresk::Platform platform{console, *clock, *waiter, *shell, *lines, ""};
+  tresk::Platform platform{console, *clock, *waiter, *lines, ""};
   return tresk::RunDoor(platform, args, tresk::GameStart, [&console](bool remoteCall) {
     console.Choose(remoteCall);
   });

@@ -43,7 +43,7 @@ TEST(BoxListTest, ListsEachBoxAtFullWidthAndMarksOpenedOnes) {
   EXPECT_EQ(call.Sent(), "\f\r\n" + ListedBox(" 1", closed, false) +
                              ListedBox(" 2", deleted, true) + kPause +
                              "\r\n");
-  EXPECT_EQ(call.started.door->pageLineCount, 0);
+  EXPECT_EQ(call.started.door->output.pageLineCount, 0);
 }
 
 TEST(BoxListTest, PagesOfFourBoxes) {

@@ -4,6 +4,7 @@
 
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_console.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/test_board.h"
 
 namespace tresk::testing {
@@ -12,11 +13,12 @@ namespace {
 // A deferred console over fake consoles, recording each opening.
 struct Deferred {
   FakeClock clock{MorningOfTest()};
+  FakeShell shell;
   std::vector<bool> opened;
   FakeConsole* inner = nullptr;
   DeferredConsole console{[this](bool remoteCall) {
     opened.push_back(remoteCall);
-    auto fake = std::make_unique<FakeConsole>(clock);
+    auto fake = std::make_unique<FakeConsole>(clock, shell);
     inner = fake.get();
     return fake;
   }};
@@ -41,7 +43,6 @@ TEST(DeferredConsoleTest, UseBeforeTheChoiceOpensTheLocalCallsConsole) {
   Deferred d;
   d.console.Restore();  // nothing opened, nothing to give back
   EXPECT_EQ(d.console.PollFd(), -1);
-  EXPECT_EQ(d.console.TerminalFd(), -1);
   EXPECT_TRUE(d.opened.empty());
   d.console.Flush();
   EXPECT_EQ(d.opened, std::vector<bool>{false});

@@ -64,7 +64,7 @@ TEST(DoorClockTest, ACallAcrossMidnightStillTimesOut) {
   StartedDoor t(options);
   // Move the call to just before midnight.
   t.fake.clock.Advance((13 * 3600 + 59 * 60) * 1000);
-  t.door->session.sessionEnd = t.door->clock.SecondsOfDay() + 3600;
+  t.door->time.end = t.door->time.clock.SecondsOfDay() + 3600;
   EXPECT_TRUE(t.Run([](Door& d) { ReadLine(d); }));
   // 23:59:00 plus two minutes and a second.
   EXPECT_EQ(t.DoorLog(), " * Keyboard timeout at....: 00:01:01\r\n");

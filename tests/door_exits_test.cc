@@ -37,7 +37,7 @@ TEST(CarrierLostTest, TheNoticeIsCentredForShortAndLongNames) {
   } cases[] = {{20, 15}, {4, 23}, {49, 1}, {50, 1}, {60, 1}};
   for (const Case& c : cases) {
     StartedDoor t;
-    t.door->config.boardName = std::string(c.nameLength, 'B');
+    t.door->node.config.boardName = std::string(c.nameLength, 'B');
     t.fake.line->hangUpAt = 1000;
     t.Run([](Door& d) {
       NewScreen(d, StatusLine::kMain);
@@ -73,7 +73,7 @@ TEST(ErrorExitTest, WritesTheNumberedEntryAndNothingToTheCaller) {
 
 TEST(ErrorExitTest, AnUnwritableLogDirectoryStillExits) {
   StartedDoor t;
-  t.door->config.logDir = "no/such/dir/";
+  t.door->node.config.logDir = "no/such/dir/";
   EXPECT_TRUE(t.Run([](Door& d) { ErrorExit(d, 53); }));
   EXPECT_TRUE(t.fake.line->closed);
 }
@@ -111,7 +111,7 @@ TEST(PauseTest, SleepsTheWholeSecondsAndReadsNoInput) {
   t.Run([](Door& d) { Pause(d, 2); });
   EXPECT_EQ(t.fake.clock.Elapsed(), 2000);
   EXPECT_LE(t.fake.waiter.waits, 2);
-  EXPECT_TRUE(t.door->line->ByteWaiting());
+  EXPECT_TRUE(t.door->output.line->ByteWaiting());
 }
 
 }  // namespace

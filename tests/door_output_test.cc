@@ -39,7 +39,7 @@ TEST(DoorOutputTest, LocalRunWritesNoLineButShowsColours) {
   });
   EXPECT_EQ(t.Sent(), "");
   EXPECT_EQ(t.fake.console.screen().At(2, 1).attr, 12);
-  EXPECT_EQ(t.door->pendingPrefix, "");
+  EXPECT_EQ(t.door->output.pendingPrefix, "");
 }
 
 TEST(DoorOutputTest, PressEnterPauseAndItsBytes) {
@@ -66,7 +66,7 @@ TEST(DoorOutputTest, MorePauseAsksUntilEnterOrN) {
     StartedDoor t({.graphics = "M"});
     t.Type(c.typed);
     t.Run([](Door& d) {
-      d.pageLineCount = 20;
+      d.output.pageLineCount = 20;
       MorePause(d);
     });
     size_t prompts = 0;
@@ -75,18 +75,18 @@ TEST(DoorOutputTest, MorePauseAsksUntilEnterOrN) {
       ++prompts;
     }
     EXPECT_EQ(prompts, static_cast<size_t>(c.prompts)) << c.typed;
-    EXPECT_EQ(t.door->nonStop, c.nonStop) << c.typed;
-    EXPECT_EQ(t.door->pageLineCount, 0);
+    EXPECT_EQ(t.door->output.nonStop, c.nonStop) << c.typed;
+    EXPECT_EQ(t.door->output.pageLineCount, 0);
   }
 }
 
 TEST(DoorOutputTest, MorePauseStaysSilentWhenNothingToPage) {
   StartedDoor t({.graphics = "M"});
   t.Run([](Door& d) {
-    d.pageLineCount = 0;
+    d.output.pageLineCount = 0;
     MorePause(d);
-    d.pageLineCount = 5;
-    d.nonStop = true;
+    d.output.pageLineCount = 5;
+    d.output.nonStop = true;
     MorePause(d);
   });
   EXPECT_EQ(t.Sent(), "");

@@ -90,7 +90,7 @@ TEST(DropToShellTest, TheStayIsChargedToTheCaller) {
   t.fake.shell.whileRunning = [&] { t.fake.clock.Advance(600000); };
   EXPECT_FALSE(t.Run(DropToDos));
   EXPECT_EQ(MinutesShown(t), " 46 ");  // 56 before
-  EXPECT_EQ(t.door->session.sessionEnd, 36000 + 56 * 60);
+  EXPECT_EQ(t.door->time.end, 36000 + 56 * 60);
 }
 
 TEST(DropToShellTest, InterruptedPromptGetsFourMinutesAfterTheReturn) {

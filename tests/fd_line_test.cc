@@ -15,7 +15,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/line.h"
-#include "platform/platform.h"
+#include "platform/line.h"
 #include "platform/waiter.h"
 #include "tests/support/pty_process.h"
 

@@ -234,7 +234,7 @@ TEST(GameWritesTest, LocalTestRunAndPortZeroLeaveTheFilesAlone) {
   remote.dir.Write("LASTPLAY.DAT", "Nobody\r\nx\r\n");
   SaveLastPlayer(*remote.door, "John Smith");
   EXPECT_EQ(remote.dir.Read("LASTPLAY.DAT"), "John Smith\r\n");
-  remote.door->session.comPort = "0";  // a drop file naming COM0
+  remote.door->caller.comPort = "0";  // a drop file naming COM0
   SaveLastPlayer(*remote.door, "Someone Else");
   EXPECT_EQ(remote.dir.Read("LASTPLAY.DAT"), "John Smith\r\n");
 }

@@ -46,11 +46,11 @@ TEST(HotKeysTest, F7IsAnOrdinaryKeyInALocalRun) {
 
 TEST(HotKeysTest, KeysBeforeStartUpArmsThemAreOrdinary) {
   StartedDoor t;
-  t.door->hotKeys.armed = false;
+  t.door->sysop.hotKeys.armed = false;
   t.Press(Key{0, scan::kF2});
   PollConsoleKeys(*t.door);
-  EXPECT_TRUE(t.door->hotKeys.pending.empty());
-  EXPECT_EQ(t.door->keyboard.size(), 1u);
+  EXPECT_TRUE(t.door->sysop.hotKeys.pending.empty());
+  EXPECT_EQ(t.door->sysop.keyboard.size(), 1u);
 }
 
 TEST(HotKeysTest, KeysWaitDuringADelay) {

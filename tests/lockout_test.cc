@@ -82,7 +82,7 @@ TEST(LockOutNowTest, F3ListsTheCallerAndTheNextCallIsTurnedAway) {
 
 TEST(LockOutNowTest, F3GoesToTheLogDirectory) {
   StartedDoor t;
-  t.door->config.logDir = "logs/";
+  t.door->node.config.logDir = "logs/";
   t.dir.Write("logs/.keep", "");
   t.Press(Key{0, scan::kF3});
   EXPECT_TRUE(t.Run([](Door& d) { ReadLine(d); }));

@@ -73,7 +73,7 @@ TEST(NewsEntryTest, LocalTestRunWritesNeitherFile) {
 
 TEST(NewsEntryTest, ANewsFileThatCannotBeOpenedIsAFailure) {
   StartedDoor t;
-  t.door->config.ansiNewsFile = "no/such/dir/news.ans";
+  t.door->node.config.ansiNewsFile = "no/such/dir/news.ans";
   EXPECT_THROW(AppendNewsEntry(*t.door, Entry(kWin)), DosError);
 }
 

@@ -34,14 +34,14 @@ TEST(StatusLinesTest, MainVariantRowsOneAndTwentyFour) {
 TEST(StatusLinesTest, CombinationAndBoxVariants) {
   StartedDoor t;
   t.Run([](Door& d) {
-    d.statusCombination = {12, 7, 99};
+    d.sysop.statusCombination = {12, 7, 99};
     NewScreen(d, StatusLine::kCombination);
   });
   EXPECT_EQ(t.Row(1).substr(0, 46),
             " Combination: [12] [7] [99] Date: 03-14-1996  ");
   t.Run([](Door& d) {
-    d.statusBoxNumber = 7;
-    d.statusBoxCombination = "0042";
+    d.sysop.statusBoxNumber = 7;
+    d.sysop.statusBoxCombination = "0042";
     NewScreen(d, StatusLine::kBox);
   });
   EXPECT_EQ(t.Row(1).substr(0, 42), " Box Number..:  7      Combination..: 0042");

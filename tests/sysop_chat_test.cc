@@ -100,7 +100,7 @@ TEST(SysopChatTest, ClosingGivesTheTimeBackAndEnterAnswersThePrompt) {
   EXPECT_EQ(answer, "");
   EXPECT_EQ(t.Sent(), "? " + kOpening + kClosing + "\r\n");
 
-  EXPECT_EQ(t.door->session.sessionEnd, kSessionEnd + 600);
+  EXPECT_EQ(t.door->time.end, kSessionEnd + 600);
   EXPECT_EQ(t.Row(1).substr(0, 14), " The Tresk 4.0");
   EXPECT_EQ(t.Row(1).substr(60, 18), "Time Remining: 56 ");
   EXPECT_EQ(t.Row(3), std::string(80, ' '));  // the header is gone

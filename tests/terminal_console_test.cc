@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "console/terminal_console.h"
 #include "platform/dos_error.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/pty_process.h"
 
 namespace tresk {
@@ -27,10 +29,13 @@ bool FullyRaw(const Terminal& terminal) {
          (t.c_iflag & (IXON | ICRNL)) == 0 && (t.c_oflag & OPOST) == 0;
 }
 
+// The shell of the tests that run none.
+FakeShell shell;
+
 // Everything drawn since the last look.
 std::string Drawn(Terminal& terminal) { return terminal.ReadUntilQuiet(100); }
 
-std::string KeysTyped(Console& console, size_t count) {
+std::string KeysTyped(SysopConsole& console, size_t count) {
   std::string keys;
   for (int tries = 0; keys.size() < count && tries < 100; ++tries) {
     while (std::optional<Key> key = console.PollKey()) {
@@ -45,8 +50,8 @@ std::string KeysTyped(Console& console, size_t count) {
 
 TEST(TerminalConsoleTest, DrawsTheScreenAndOnlyItsChanges) {
   Terminal terminal;
-  std::unique_ptr<Console> console =
-      OpenConsole(terminal.path().c_str(), false);
+  std::unique_ptr<SysopConsole> console =
+      OpenConsole(terminal.path().c_str(), false, shell);
   EXPECT_TRUE(FullyRaw(terminal));
   console->screen().Write("Hi \x01");
   console->Flush();
@@ -63,8 +68,8 @@ TEST(TerminalConsoleTest, DrawsTheScreenAndOnlyItsChanges) {
 
 TEST(TerminalConsoleTest, DecodesKeysAndSwallowsCtrlCSP) {
   Terminal terminal;
-  std::unique_ptr<Console> console =
-      OpenConsole(terminal.path().c_str(), false);
+  std::unique_ptr<SysopConsole> console =
+      OpenConsole(terminal.path().c_str(), false, shell);
   ASSERT_TRUE(
       terminal.Write("\x03"
                      "a\x1b[18~\x13\x10\x1bOQ\xc3\xa9\r"));
@@ -74,8 +79,8 @@ TEST(TerminalConsoleTest, DecodesKeysAndSwallowsCtrlCSP) {
 
 TEST(TerminalConsoleTest, LoneEscapeArrivesAfterItsTimer) {
   Terminal terminal;
-  std::unique_ptr<Console> console =
-      OpenConsole(terminal.path().c_str(), false);
+  std::unique_ptr<SysopConsole> console =
+      OpenConsole(terminal.path().c_str(), false, shell);
   ASSERT_TRUE(terminal.Write("\x1b"));
   struct pollfd p = {console->PollFd(), POLLIN, 0};
   ASSERT_EQ(poll(&p, 1, 10000), 1);
@@ -88,24 +93,37 @@ TEST(TerminalConsoleTest, LoneEscapeArrivesAfterItsTimer) {
   EXPECT_EQ(console->PendingKeyMilliseconds(), -1);
 }
 
-TEST(TerminalConsoleTest, SuspendGivesTheTerminalBackAndResumeRedraws) {
+// A shell that looks at the terminal it was handed while it "runs".
+class LookingShell final : public Shell {
+ public:
+  explicit LookingShell(std::function<void(int)> look) : look_(std::move(look)) {}
+  void Run(int terminalFd) override { look_(terminalFd); }
+
+ private:
+  std::function<void(int)> look_;
+};
+
+TEST(TerminalConsoleTest, ShellGetsTheTerminalBackAndItsEndRedraws) {
   Terminal terminal;
   struct termios cooked = terminal.Settings();
-  std::unique_ptr<Console> console =
-      OpenConsole(terminal.path().c_str(), false);
+  bool looked = false;
+  LookingShell shell([&](int terminalFd) {
+    looked = true;
+    // Plain colours and the cursor shown where the screen has it: the shell
+    // starts there, on the screen as it stands.
+    EXPECT_EQ(Drawn(terminal), "\x1b[0m\x1b[?25h");
+    EXPECT_EQ(terminal.Settings().c_lflag, cooked.c_lflag);
+    EXPECT_EQ(terminal.Settings().c_oflag, cooked.c_oflag);
+    EXPECT_GE(terminalFd, 0);
+  });
+  std::unique_ptr<SysopConsole> console =
+      OpenConsole(terminal.path().c_str(), false, shell);
   console->screen().Write("kept");
   console->Flush();
   Drawn(terminal);
 
-  console->Suspend();
-  // Plain colours and the cursor shown where the screen has it: the shell
-  // starts there, on the screen as it stands.
-  EXPECT_EQ(Drawn(terminal), "\x1b[0m\x1b[?25h");
-  EXPECT_EQ(terminal.Settings().c_lflag, cooked.c_lflag);
-  EXPECT_EQ(terminal.Settings().c_oflag, cooked.c_oflag);
-  EXPECT_GE(console->TerminalFd(), 0);
-
-  console->Resume();
+  console->RunShell();
+  EXPECT_TRUE(looked);
   EXPECT_TRUE(FullyRaw(terminal));
   std::string redraw = Drawn(terminal);
   EXPECT_EQ(redraw.rfind("\x1b[0m\x1b[2J", 0), 0u);
@@ -116,10 +134,19 @@ TEST(TerminalConsoleTest, SuspendGivesTheTerminalBackAndResumeRedraws) {
   EXPECT_EQ(terminal.Settings().c_iflag, cooked.c_iflag);
 }
 
+TEST(TerminalConsoleTest, ShellThatCannotStartStillGivesTheTerminalBack) {
+  Terminal terminal;
+  LookingShell shell([](int) { throw DosError{dos::kFileNotFound, "no shell"}; });
+  std::unique_ptr<SysopConsole> console =
+      OpenConsole(terminal.path().c_str(), false, shell);
+  EXPECT_THROW(console->RunShell(), DosError);
+  EXPECT_TRUE(FullyRaw(terminal));
+}
+
 TEST(TerminalConsoleTest, GoneTerminalStopsWakingTheWait) {
   Terminal terminal;
-  std::unique_ptr<Console> console =
-      OpenConsole(terminal.path().c_str(), false);
+  std::unique_ptr<SysopConsole> console =
+      OpenConsole(terminal.path().c_str(), false, shell);
   ASSERT_GE(console->PollFd(), 0);
   terminal.CloseMaster();
   EXPECT_EQ(console->PollKey(), std::nullopt);
@@ -129,11 +156,11 @@ TEST(TerminalConsoleTest, GoneTerminalStopsWakingTheWait) {
 }
 
 TEST(TerminalConsoleTest, HeadlessWhenNoneOrNoTerminal) {
-  std::vector<std::unique_ptr<Console>> consoles;
-  consoles.push_back(OpenConsole("none", false));
-  consoles.push_back(OpenConsole(nullptr, true));  // stdio is the line
-  consoles.push_back(NewHeadlessConsole());
-  for (const std::unique_ptr<Console>& console : consoles) {
+  std::vector<std::unique_ptr<SysopConsole>> consoles;
+  consoles.push_back(OpenConsole("none", false, shell));
+  consoles.push_back(OpenConsole(nullptr, true, shell));  // stdio is the line
+  consoles.push_back(NewHeadlessConsole(shell));
+  for (const std::unique_ptr<SysopConsole>& console : consoles) {
     EXPECT_EQ(console->PollFd(), -1);
     EXPECT_EQ(console->PollKey(), std::nullopt);
     console->screen().Write("still kept");
@@ -141,7 +168,7 @@ TEST(TerminalConsoleTest, HeadlessWhenNoneOrNoTerminal) {
     EXPECT_EQ(console->screen().Text(1, 1, 10), "still kept");
   }
   try {
-    OpenConsole("/nonexistent/tty", false);
+    OpenConsole("/nonexistent/tty", false, shell);
     ADD_FAILURE() << "opened";
   } catch (const DosError& error) {
     EXPECT_EQ(error.number, dos::kFileNotFound);

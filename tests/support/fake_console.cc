@@ -32,4 +32,15 @@ int64_t FakeConsole::NextEvent(int64_t now) const {
   return -1;
 }
 
+void FakeConsole::RunShell() {
+  suspended_ = true;
+  try {
+    shell_.Run(-1);
+  } catch (...) {
+    suspended_ = false;
+    throw;
+  }
+  suspended_ = false;
+}
+
 }  // namespace tresk

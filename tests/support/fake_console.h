@@ -8,14 +8,15 @@
 #include <deque>
 #include <string>
 
-#include "platform/console.h"
+#include "door/sysop_console.h"
+#include "platform/shell.h"
 #include "tests/support/fake_clock.h"
 
 namespace tresk {
 
-class FakeConsole final : public Console {
+class FakeConsole final : public SysopConsole {
  public:
-  explicit FakeConsole(FakeClock& clock) : clock_(clock) {}
+  FakeConsole(FakeClock& clock, Shell& shell) : clock_(clock), shell_(shell) {}
 
   Screen& screen() override { return screen_; }
   // Keeps a copy of the screen as drawn, so that tests can see what the
@@ -23,8 +24,10 @@ class FakeConsole final : public Console {
   void Flush() override;
   std::optional<Key> PollKey() override;
   int PollFd() const override { return -1; }
-  void Suspend() override { suspended_ = true; }
-  void Resume() override { suspended_ = false; }
+  int PendingKeyMilliseconds() const override { return -1; }
+  int DrawFd() const override { return -1; }
+  // Runs `shell`, suspended() meanwhile.
+  void RunShell() override;
   void Restore() override { restored_ = true; }
 
   // Schedules `key` at `at` milliseconds into the run.
@@ -43,6 +46,7 @@ class FakeConsole final : public Console {
     Key key;
   };
   FakeClock& clock_;
+  Shell& shell_;
   Screen screen_;
   std::deque<Press_> keys_;
   std::deque<Screen> frames_;

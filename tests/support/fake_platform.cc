@@ -44,11 +44,11 @@ std::unique_ptr<Line> FakeLineOpener::Open(const std::string& port,
 
 FakePlatform::FakePlatform(LocalTime start, std::string workDir)
     : clock(start),
-      console(clock),
+      console(clock, shell),
       waiter(clock, console),
       line(std::make_shared<FakeLineState>()),
       lines(line, clock),
-      platform{console, clock, waiter, shell, lines, std::move(workDir)} {
+      platform{console, clock, waiter, lines, std::move(workDir)} {
   waiter.set_line(line.get());
 }
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/platform.h"
+#include "door/door_platform.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_line.h"
@@ -63,9 +63,9 @@ struct FakePlatform {
   explicit FakePlatform(LocalTime start, std::string workDir = "");
 
   FakeClock clock;
+  FakeShell shell;
   FakeConsole console;
   FakeWaiter waiter;
-  FakeShell shell;
   std::shared_ptr<FakeLineState> line;
   FakeLineOpener lines;
   Platform platform;

@@ -11,14 +11,14 @@ StartedDoor::StartedDoor(StartedDoorOptions options)
   fake.platform.workDir = dir.path();
   door = std::make_unique<Door>(fake.platform);
   Door& d = *door;
-  d.config.boardName = "Test Board";
-  d.config.lockedSpeed = "NO";
-  d.config.statusForeground = 15;
-  d.config.statusBackground = 1;
-  d.config.plainNewsFile = "news.txt";
-  d.config.ansiNewsFile = "news.ans";
-  d.config.inputTimeoutMinutes = options.timeout;
-  CallerSession& s = d.session;
+  d.node.config.boardName = "Test Board";
+  d.node.config.lockedSpeed = "NO";
+  d.node.config.statusForeground = 15;
+  d.node.config.statusBackground = 1;
+  d.node.config.plainNewsFile = "news.txt";
+  d.node.config.ansiNewsFile = "news.ans";
+  d.node.config.inputTimeoutMinutes = options.timeout;
+  CallerSession& s = d.caller;
   if (options.remote) {
     s.comPort = "1";
     s.connectSpeed = s.shownSpeed = s.portSpeed = "2400";
@@ -26,7 +26,7 @@ StartedDoor::StartedDoor(StartedDoorOptions options)
     s.callerLocation = "Springfield, IL";
     s.minutesLeftText = options.minutes;
     s.graphicsMode = options.graphics;
-    d.line = fake.lines.Open("1", "2400");
+    d.output.line = fake.lines.Open("1", "2400");
   } else {
     s.commandTail = "LOCAL";
     s.localMode = true;
@@ -36,10 +36,10 @@ StartedDoor::StartedDoor(StartedDoorOptions options)
     s.callerName = "Local Test Mode";
     s.minutesLeftText = "95";
   }
-  d.colours = FillColourTable(s.graphicsMode);
-  d.hotKeys.armed = true;
-  s.sessionStart = d.clock.SecondsOfDay();
-  s.sessionEnd = s.sessionStart + NumericValue(Trim(s.minutesLeftText)) * 60 - 240;
+  d.output.colours = FillColourTable(s.graphicsMode);
+  d.sysop.hotKeys.armed = true;
+  d.time.start = d.time.clock.SecondsOfDay();
+  d.time.end = d.time.start + NumericValue(Trim(s.minutesLeftText)) * 60 - 240;
   d.doorName = "The Tresk";
 }
 
