@@ -9,17 +9,17 @@ namespace tresk {
 namespace {
 
 // Both forms open with the caller and where the caller calls from.
-NewsEntry EntryForCaller(Door& door) {
+NewsEntry EntryForCaller(const CallerSession& caller) {
   NewsEntry entry;
-  entry.Set(1, UpperCase(Trim(door.caller.callerName)) + " From: " +
-                   door.caller.callerLocation);
+  entry.Set(1, UpperCase(Trim(caller.callerName)) + " From: " +
+                   caller.callerLocation);
   return entry;
 }
 
 }  // namespace
 
 NewsEntry BoxCrackedEntry(Door& door, long number) {
-  NewsEntry entry = EntryForCaller(door);
+  NewsEntry entry = EntryForCaller(door.caller);
   entry.Set(2, "Cracked Safety Deposit Box Number: " + NumberText(number));
   entry.Set(3, "On: " + door.time.clock.DateText());
   entry.Set(4, " ");
@@ -28,7 +28,7 @@ NewsEntry BoxCrackedEntry(Door& door, long number) {
 }
 
 NewsEntry BoxFailedEntry(Door& door, long number, const BoxRecord& box) {
-  NewsEntry entry = EntryForCaller(door);
+  NewsEntry entry = EntryForCaller(door.caller);
   entry.Set(2,
             "Failed to Crack Safety Deposit Box Number: " + NumberText(number));
   entry.Set(3, "Box Owner: " + UpperCase(Trim(box.owner)));

@@ -20,8 +20,7 @@ namespace {
 // F3), the caller's line gets this long at most for what is still queued.
 constexpr std::chrono::milliseconds kEndingWait{500};
 
-bool SysopEndsTheCall(const Door& door) {
-  const HotKeyState& keys = door.sysop.hotKeys;
+bool SysopEndsTheCall(const HotKeyState& keys) {
   if (keys.running[static_cast<int>(HotKey::kSendBack)] ||
       keys.running[static_cast<int>(HotKey::kLockOut)]) {
     return true;
@@ -32,7 +31,7 @@ bool SysopEndsTheCall(const Door& door) {
 
 bool EndedFromOutside(Door& door) {
   return door.platform.waiter.HangupSignalled() ||
-         door.platform.waiter.TerminateSignalled() || SysopEndsTheCall(door);
+         door.platform.waiter.TerminateSignalled() || SysopEndsTheCall(door.sysop.hotKeys);
 }
 
 // Waits for the caller's line to take what is queued before the call ends.
@@ -53,18 +52,18 @@ bool DrainLineForExit(Door& door) {
   return true;
 }
 
-void CloseLine(Door& door) {
-  if (!door.output.line) return;
-  door.output.line->Close();
-  door.output.line->RaiseDtr();
-  door.output.line.reset();
+void CloseLine(CallerOutput& output) {
+  if (!output.line) return;
+  output.line->Close();
+  output.line->RaiseDtr();
+  output.line.reset();
 }
 
 // Back to 80 x 25 text mode: the screen is cleared in grey on black.
-void ResetScreen(Door& door) {
-  door.sysop.screen().SetColour(7, 0);
-  door.sysop.screen().ClearAll();
-  door.sysop.screen().ShowCursor(true);
+void ResetScreen(Screen& screen) {
+  screen.SetColour(7, 0);
+  screen.ClearAll();
+  screen.ShowCursor(true);
 }
 
 [[noreturn]] void CarrierLost(Door& door) {
@@ -109,11 +108,11 @@ void WriteHeldError(Door& door) {
 void CloseEverything(Door& door) {
   if (!door.output.line) return;
   DrainLineForExit(door);
-  CloseLine(door);
+  CloseLine(door.output);
 }
 
 void FlushBeforeExit(Door& door) {
-  if (!DrainLineForExit(door)) CloseLine(door);
+  if (!DrainLineForExit(door)) CloseLine(door.output);
   door.sysop.console.Flush();
 }
 
@@ -155,7 +154,7 @@ void ReturnToBoard(Door& door) {
 
 void EndDoor(Door& door) {
   FlushBeforeExit(door);
-  ResetScreen(door);
+  ResetScreen(door.sysop.screen());
   FinishExit(door);
 }
 
@@ -163,13 +162,13 @@ void ErrorExit(Door& door, int number) {
   CloseEverything(door);
   door.sysop.screen().ClearAll();
   AppendErrorEntry(door, number);
-  ResetScreen(door);
+  ResetScreen(door.sysop.screen());
   FinishExit(door);
 }
 
 void TerminateExit(Door& door) {
   FlushBeforeExit(door);
-  ResetScreen(door);
+  ResetScreen(door.sysop.screen());
   FinishExit(door);
 }
 

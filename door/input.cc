@@ -18,18 +18,17 @@ constexpr int kLongestWait = 60000;
 
 // Milliseconds from now until the whole seconds of the day first pass
 // `limit` (a check of "seconds > limit" turns true then).
-int MillisecondsPast(Door& door, double limit) {
+int MillisecondsPast(TimeBudget& time, double limit) {
   double next = std::floor(limit) + 1;
-  double ms = (next - door.time.clock.PreciseSeconds()) * 1000.0;
+  double ms = (next - time.clock.PreciseSeconds()) * 1000.0;
   return static_cast<int>(std::clamp(ms, 1.0, double{kLongestWait}));
 }
 
 // When the minutes left on the status line change next.
-int MillisecondsToNextMinute(Door& door) {
-  double end = door.time.end;
-  double left = end - door.time.clock.SecondsOfDay();
+int MillisecondsToNextMinute(TimeBudget& time) {
+  double left = time.end - time.clock.SecondsOfDay();
   double minutes = std::floor(left / 60.0);
-  return MillisecondsPast(door, end - minutes * 60.0);
+  return MillisecondsPast(time, time.end - minutes * 60.0);
 }
 
 [[noreturn]] void KeyboardTimeout(Door& door) {
@@ -46,13 +45,13 @@ int MillisecondsToNextMinute(Door& door) {
   FinishExit(door);
 }
 
-void SplitTypeAhead(Door& door, std::string& line) {
+void SplitTypeAhead(CallerInput& input, std::string& line) {
   size_t semicolon = line.find(';');
   if (semicolon == std::string::npos) return;
-  door.input.typeAhead += line.substr(semicolon + 1);
+  input.typeAhead += line.substr(semicolon + 1);
   line.resize(semicolon);
-  std::replace(door.input.typeAhead.begin(), door.input.typeAhead.end(), ';', '\r');
-  door.input.typeAhead += '\r';
+  std::replace(input.typeAhead.begin(), input.typeAhead.end(), ';', '\r');
+  input.typeAhead += '\r';
 }
 
 }  // namespace
@@ -69,7 +68,7 @@ void WaitForInput(Door& door, int maxMilliseconds) {
   // A hot key read from the console meanwhile must run now, not after a
   // sleep that nothing would cut short.
   if (HotKeysRunnable(door)) return;
-  int timeout = std::min(maxMilliseconds, MillisecondsToNextMinute(door));
+  int timeout = std::min(maxMilliseconds, MillisecondsToNextMinute(door.time));
   if (door.output.line) {
     int carrier = door.output.line->CarrierPollMilliseconds();
     if (carrier > 0) timeout = std::min(timeout, carrier);
@@ -103,7 +102,7 @@ std::string ReadLine(Door& door, std::string_view prompt) {
       } else if (door.Remote() && door.output.line->ByteWaiting()) {
         ch = door.output.line->ReadByte();
       } else {
-        WaitForInput(door, MillisecondsPast(door, door.input.deadline));
+        WaitForInput(door, MillisecondsPast(door.time, door.input.deadline));
         continue;
       }
     }
@@ -126,7 +125,7 @@ std::string ReadLine(Door& door, std::string_view prompt) {
     line += c;
     CarrierCheck(door);
   }
-  SplitTypeAhead(door, line);
+  SplitTypeAhead(door.input, line);
   door.output.pendingPrefix.clear();
   door.input.inReadLine = false;
   return line;

@@ -53,9 +53,9 @@ void SendAndCheck(Door& door, std::string_view text, std::string_view end) {
   TimeLimitCheck(door);
 }
 
-void SetLocalColour(Door& door, DoorColour colour) {
+void SetLocalColour(Screen& screen, DoorColour colour) {
   ColourPair pair = LocalColour(colour);
-  door.sysop.screen().SetColour(pair.foreground, pair.background);
+  screen.SetColour(pair.foreground, pair.background);
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ void PrintPrompt(Door& door, std::string_view text) {
 }
 
 void PrintColoured(Door& door, DoorColour colour, std::string_view text) {
-  SetLocalColour(door, colour);
+  SetLocalColour(door.sysop.screen(), colour);
   door.output.pendingPrefix = door.output.colours[static_cast<int>(colour)];
   door.sysop.screen().Write(text);
   CarrierCheck(door);

@@ -82,7 +82,7 @@ void ChooseConsole(const ConsoleChooser& chooseConsole, bool remoteCall) {
     LocalTestSetUp(session);
   } else {
     std::string dropFile = door.node.config.dropFileDir + "door.sys";
-    if (!FileExists(door.platform.workDir, dropFile)) {
+    if (!FileExists(door.node.workDir, dropFile)) {
       ChooseConsole(chooseConsole, false);
       MissingDropFileNotice(door);
     }

@@ -7,20 +7,21 @@ namespace tresk {
 
 namespace {
 
-std::string FirstLineText(Door& door, StatusLine variant) {
+std::string FirstLineText(SysopSide& sysop, DoorClock& clock,
+                          StatusLine variant) {
   switch (variant) {
     case StatusLine::kCombination:
-      return " Combination: [" + std::to_string(door.sysop.statusCombination[0]) +
-             "] [" + std::to_string(door.sysop.statusCombination[1]) + "] [" +
-             std::to_string(door.sysop.statusCombination[2]) + "] Date: " +
-             door.time.clock.DateText();
+      return " Combination: [" + std::to_string(sysop.statusCombination[0]) +
+             "] [" + std::to_string(sysop.statusCombination[1]) + "] [" +
+             std::to_string(sysop.statusCombination[2]) + "] Date: " +
+             clock.DateText();
     case StatusLine::kBox:
-      return " Box Number..: " + NumberText(door.sysop.statusBoxNumber) +
-             "      Combination..: " + door.sysop.statusBoxCombination;
+      return " Box Number..: " + NumberText(sysop.statusBoxNumber) +
+             "      Combination..: " + sysop.statusBoxCombination;
     case StatusLine::kMain:
       break;
   }
-  return " The Tresk 4.0           Date: " + door.time.clock.DateText();
+  return " The Tresk 4.0           Date: " + clock.DateText();
 }
 
 void WriteAt(Screen& screen, int row, int column, const std::string& text) {
@@ -28,9 +29,8 @@ void WriteAt(Screen& screen, int row, int column, const std::string& text) {
   screen.Write(text);
 }
 
-void UseStatusColours(Door& door) {
-  door.sysop.screen().SetColour(door.node.config.statusForeground,
-                          door.node.config.statusBackground);
+void UseStatusColours(Screen& screen, const DoorConfig& config) {
+  screen.SetColour(config.statusForeground, config.statusBackground);
 }
 
 }  // namespace
@@ -40,16 +40,16 @@ std::string HotKeyHelp() {
          '\x19' + "=Time";
 }
 
-std::string MinutesLeftText(Door& door) {
-  return NumberText(door.time.MinutesLeft());
+std::string MinutesLeftText(TimeBudget& time) {
+  return NumberText(time.MinutesLeft());
 }
 
 void DrawStatusLines(Door& door, StatusLine variant) {
   Screen& screen = door.sysop.screen();
   screen.SetWindow(1, 2);
-  std::string first = FirstLineText(door, variant);
-  door.sysop.minutesShown = MinutesLeftText(door);
-  UseStatusColours(door);
+  std::string first = FirstLineText(door.sysop, door.time.clock, variant);
+  door.sysop.minutesShown = MinutesLeftText(door.time);
+  UseStatusColours(screen, door.node.config);
   screen.ShowCursor(false);
   WriteAt(screen, 1, 1, std::string(79, ' '));
   WriteAt(screen, 1, 1, first);
@@ -58,7 +58,7 @@ void DrawStatusLines(Door& door, StatusLine variant) {
   WriteAt(screen, 1, 80, " ");
 
   screen.SetWindow(24, 25);
-  UseStatusColours(door);
+  UseStatusColours(screen, door.node.config);
   WriteAt(screen, 24, 1, std::string(79, ' '));
   WriteAt(screen, 24, 80, " ");
   WriteAt(screen, 24, 40, HotKeyHelp());
@@ -71,13 +71,13 @@ void DrawStatusLines(Door& door, StatusLine variant) {
 }
 
 void RefreshTopLine(Door& door) {
-  std::string minutes = MinutesLeftText(door);
+  std::string minutes = MinutesLeftText(door.time);
   if (minutes == door.sysop.minutesShown) return;
   Screen& screen = door.sysop.screen();
   int row = screen.Row();
   int column = screen.Column();
   screen.SetWindow(1, 1);
-  UseStatusColours(door);
+  UseStatusColours(screen, door.node.config);
   screen.ShowCursor(false);
   WriteAt(screen, 1, 75, "    ");
   WriteAt(screen, 1, 75, minutes);

@@ -14,7 +14,7 @@ void DrawStatusLines(Door& door, StatusLine variant);
 // then runs TimeLimitCheck.
 void RefreshTopLine(Door& door);
 // The minutes left as a number printed on its own (" 95", "-1").
-std::string MinutesLeftText(Door& door);
+std::string MinutesLeftText(TimeBudget& time);
 
 // The text of row 24's help, 40 characters.
 std::string HotKeyHelp();

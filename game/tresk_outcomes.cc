@@ -75,8 +75,8 @@ std::string AttemptsText(const Game& game) {
   return "Number of Attempts: " + NumberText(game.play.attemptCount);
 }
 
-std::string CallerLine(const Door& door) {
-  return door.caller.callerName + " From: " + door.caller.callerLocation;
+std::string CallerLine(const CallerSession& caller) {
+  return caller.callerName + " From: " + caller.callerLocation;
 }
 
 }  // namespace
@@ -106,7 +106,7 @@ void OpenTresk(Game& game) {
   ShowWinScreen(game);
   if (!door.caller.LocalTestRun()) {
     MarkTreskOpen(door);
-    entry.Set(1, CallerLine(door));
+    entry.Set(1, CallerLine(door.caller));
     entry.Set(2, "OPENED The Tresk! on: " + door.time.clock.DateText());
     entry.Set(3, AttemptsText(game));
     entry.Set(4, "The thief was able to make off with...");
@@ -125,7 +125,7 @@ void RecordDeclinedGame(Game& game) {
   TreskPlay& play = game.play;
   const TreskState& state = game.state;
   play.mainNewsPending = true;
-  play.mainEntry.Set(1, CallerLine(game.door));
+  play.mainEntry.Set(1, CallerLine(game.door.caller));
   play.mainEntry.Set(2, "Failed to OPEN The Tresk!");
   play.mainEntry.Set(3, game.door.time.clock.DateText());
   play.mainEntry.Set(4, AttemptsText(game));
