@@ -11,8 +11,8 @@ namespace {
 // Both forms open with the caller and where the caller calls from.
 NewsEntry EntryForCaller(const CallerSession& caller) {
   NewsEntry entry;
-  entry.Set(1, UpperCase(Trim(caller.callerName)) + " From: " +
-                   caller.callerLocation);
+  entry.Set(1, UpperCase(Trim(caller.callerName)) +
+                   " From: " + caller.callerLocation);
   return entry;
 }
 

@@ -37,11 +37,10 @@ void ShowBoxToCrack(BoxCall& call, long number, const BoxRecord& box) {
   PrintPieces(door, {{kCyan, "Max Attempts: "},
                      {kCyan, NumberText(call.attemptLimit)}});
   PrintLine(door);
-  PrintPieces(door,
-              {{kYellow, "Attempt.....: "},
-               {kWhite, "[" + std::to_string(call.attemptsUsed) + "]  "},
-               {kYellow, "Your Last Number was: "},
-               {kWhite, NumberText(call.lastNumber)}});
+  PrintPieces(door, {{kYellow, "Attempt.....: "},
+                     {kWhite, "[" + std::to_string(call.attemptsUsed) + "]  "},
+                     {kYellow, "Your Last Number was: "},
+                     {kWhite, NumberText(call.lastNumber)}});
   PrintLine(door);
   PrintBoxRule(door);
   PrintEmptyLines(door, 2);
@@ -100,7 +99,8 @@ bool PlayAgain(BoxCall& call) {
 
 }  // namespace
 
-BoxSectionNext CrackBoxScreen(BoxCall& call, long number, const BoxRecord& box) {
+BoxSectionNext CrackBoxScreen(BoxCall& call, long number,
+                              const BoxRecord& box) {
   // The limit path reports on the box last attempted.
   call.lastBoxNumber = number;
   call.lastBox = box;

@@ -80,8 +80,7 @@ void CrackAbandoned(BoxCall& call, long number, const BoxRecord& box) {
 void AttemptLimitReached(BoxCall& call) {
   Door& door = call.door;
   if (call.lastBoxNumber > 0) {
-    Publish(call,
-            BoxFailedEntry(door, call.lastBoxNumber, call.lastBox));
+    Publish(call, BoxFailedEntry(door, call.lastBoxNumber, call.lastBox));
   }
   NewScreen(door, StatusLine::kMain);
   PrintLine(door);

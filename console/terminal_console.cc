@@ -1,5 +1,7 @@
 // The sysop's console on a terminal, and the console without one.
 
+#include "console/terminal_console.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <time.h>
@@ -10,7 +12,6 @@
 #include <optional>
 #include <string>
 
-#include "console/terminal_console.h"
 #include "platform/dos_error.h"
 #include "platform/key_decoder.h"
 #include "platform/screen_renderer.h"

@@ -55,7 +55,8 @@ double OpenChat(Door& door) {
   screen.ClearWindow();
   screen.SetWindow(3, 23);
   screen.ShowCursor(false);
-  screen.SetColour(door.node.config.statusForeground, door.node.config.statusBackground);
+  screen.SetColour(door.node.config.statusForeground,
+                   door.node.config.statusBackground);
   screen.Locate(3, 1);
   screen.Write(std::string(80, ' '));
   screen.Locate(3, 1);

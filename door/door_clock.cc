@@ -24,8 +24,8 @@ double DoorClock::SecondsOfDay() {
 
 double DoorClock::PreciseSeconds() {
   LocalTime now = clock_.Now();
-  return DayOffset(now) + now.hour * 3600.0 + now.minute * 60.0 +
-         now.second + now.hundredths / 100.0;
+  return DayOffset(now) + now.hour * 3600.0 + now.minute * 60.0 + now.second +
+         now.hundredths / 100.0;
 }
 
 std::string DoorClock::DateText() {

@@ -20,9 +20,9 @@ class DoorClock {
   // The same with hundredths.
   double PreciseSeconds();
 
-  std::string DateText();       // "MM-DD-YYYY"
-  std::string TimeText();       // "HH:MM:SS"
-  std::string HoursMinutes();   // "HH:MM"
+  std::string DateText();      // "MM-DD-YYYY"
+  std::string TimeText();      // "HH:MM:SS"
+  std::string HoursMinutes();  // "HH:MM"
 
   Clock& clock() { return clock_; }
 

@@ -16,15 +16,16 @@ void AppendLog(Door& door, const std::string& lines) {
 void LogEntry(Door& door) {
   if (door.caller.LocalTestRun()) return;
   const CallerSession& s = door.caller;
-  AppendLog(door, DosLines({
-                      Repeat("-", 75),
-                      " * " + s.callerName,
-                      " * Calling from...........: " + s.callerLocation,
-                      " * Name of Door...........: " + door.doorName,
-                      " * Entered on.............: " + door.time.clock.DateText(),
-                      " * Time entered...........: " + door.time.clock.TimeText(),
-                      " * Baud rate..............: " + s.shownSpeed,
-                  }));
+  AppendLog(door,
+            DosLines({
+                Repeat("-", 75),
+                " * " + s.callerName,
+                " * Calling from...........: " + s.callerLocation,
+                " * Name of Door...........: " + door.doorName,
+                " * Entered on.............: " + door.time.clock.DateText(),
+                " * Time entered...........: " + door.time.clock.TimeText(),
+                " * Baud rate..............: " + s.shownSpeed,
+            }));
 }
 
 void LogExitLine(Door& door, const std::string& text) {

@@ -31,7 +31,8 @@ bool SysopEndsTheCall(const HotKeyState& keys) {
 
 bool EndedFromOutside(Door& door) {
   return door.platform.waiter.HangupSignalled() ||
-         door.platform.waiter.TerminateSignalled() || SysopEndsTheCall(door.sysop.hotKeys);
+         door.platform.waiter.TerminateSignalled() ||
+         SysopEndsTheCall(door.sysop.hotKeys);
 }
 
 // Waits for the caller's line to take what is queued before the call ends.
@@ -85,9 +86,9 @@ void ResetScreen(Screen& screen) {
 
 // The failure log's entry for DOS error `number`, at this moment.
 void AppendErrorEntry(Door& door, int number) {
-  std::string entry = Repeat("-", 60) + "\r\n * ERROR " +
-                      std::to_string(number) + " " + door.time.clock.DateText() +
-                      " at " + door.time.clock.TimeText() + "\r\n";
+  std::string entry =
+      Repeat("-", 60) + "\r\n * ERROR " + std::to_string(number) + " " +
+      door.time.clock.DateText() + " at " + door.time.clock.TimeText() + "\r\n";
   try {
     AppendToFile(door.node.Path(door.node.config.logDir + "door.err"), entry);
   } catch (const DosError&) {
@@ -129,7 +130,8 @@ void CarrierCheck(Door& door) {
   RunHotKeys(door);
   RefreshTopLine(door);
   if (door.caller.localMode || !door.output.line) return;
-  if (door.output.line->CarrierUp() && !door.platform.waiter.HangupSignalled()) {
+  if (door.output.line->CarrierUp() &&
+      !door.platform.waiter.HangupSignalled()) {
     return;
   }
   CarrierLost(door);
@@ -138,7 +140,8 @@ void CarrierCheck(Door& door) {
 void TimeLimitCheck(Door& door) {
   if (!(door.time.clock.SecondsOfDay() > door.time.end - 60)) return;
   door.sysop.screen().SetColour(15, 0);
-  SendToCaller(door, door.output.colours[static_cast<int>(DoorColour::kBrightWhite)]);
+  SendToCaller(door,
+               door.output.colours[static_cast<int>(DoorColour::kBrightWhite)]);
   door.sysop.screen().Write("Out of time.");
   door.sysop.screen().NewLine();
   SendToCaller(door, "Out of time.\r");
@@ -147,8 +150,9 @@ void TimeLimitCheck(Door& door) {
 
 void ReturnToBoard(Door& door) {
   PrintLine(door);
-  PrintColouredLine(door, DoorColour::kBrightWhite,
-                    " Now Returning to " + door.node.config.boardName + ". . . .");
+  PrintColouredLine(
+      door, DoorColour::kBrightWhite,
+      " Now Returning to " + door.node.config.boardName + ". . . .");
   EndDoor(door);
 }
 

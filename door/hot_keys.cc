@@ -84,12 +84,14 @@ void PollConsoleKeys(Door& door) {
     std::optional<HotKey> hot;
     if (door.sysop.hotKeys.armed) hot = MatchHotKey(door, *key);
     if (hot) {
-      if (*hot != HotKey::kIgnore && door.sysop.hotKeys.pending.size() < kHotKeyQueue) {
+      if (*hot != HotKey::kIgnore &&
+          door.sysop.hotKeys.pending.size() < kHotKeyQueue) {
         door.sysop.hotKeys.pending.push_back(*hot);
       }
       continue;
     }
-    if (door.sysop.keyboard.size() >= kKeyboardBuffer) door.sysop.keyboard.pop_front();
+    if (door.sysop.keyboard.size() >= kKeyboardBuffer)
+      door.sysop.keyboard.pop_front();
     door.sysop.keyboard.push_back(*key);
   }
 }

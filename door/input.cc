@@ -87,10 +87,12 @@ std::string ReadLine(Door& door, std::string_view prompt) {
   PrintPrompt(door, prompt);
   std::string line;
   door.input.inReadLine = true;
-  door.input.deadline = door.time.clock.SecondsOfDay() +
-                       NumericValue(door.node.config.inputTimeoutMinutes) * 60.0;
+  door.input.deadline =
+      door.time.clock.SecondsOfDay() +
+      NumericValue(door.node.config.inputTimeoutMinutes) * 60.0;
   for (;;) {
-    if (door.time.clock.SecondsOfDay() > door.input.deadline) KeyboardTimeout(door);
+    if (door.time.clock.SecondsOfDay() > door.input.deadline)
+      KeyboardTimeout(door);
     unsigned char ch;
     if (!door.input.typeAhead.empty()) {
       ch = static_cast<unsigned char>(door.input.typeAhead[0]);

@@ -37,12 +37,12 @@ bool Listed(Door& door) {
 void LockOutCheck(Door& door) {
   if (!Listed(door)) return;
   NewScreen(door, StatusLine::kMain);
-  AppendToFile(door.node.Path(door.node.config.logDir + "lockout.log"),
-               DosLines({Repeat("-", 75),
-                         " * " + door.caller.callerName +
-                             " - Previously locked out of door...",
-                         " * Lock out message sent..: " +
-                             door.time.clock.TimeText()}));
+  AppendToFile(
+      door.node.Path(door.node.config.logDir + "lockout.log"),
+      DosLines({Repeat("-", 75),
+                " * " + door.caller.callerName +
+                    " - Previously locked out of door...",
+                " * Lock out message sent..: " + door.time.clock.TimeText()}));
   ShowLockOutNotice(door);
 }
 

@@ -1,9 +1,10 @@
 // The news entries: a bolted plate of 66 characters around the five lines
 // of an entry, plain in one news file and bright white on blue in the other.
 
+#include "door/news.h"
+
 #include <string>
 
-#include "door/news.h"
 #include "formats/text.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
@@ -56,7 +57,8 @@ std::string AnsiFrame(const NewsEntry& entry) {
 void AppendNewsEntry(Door& door, const NewsEntry& entry) {
   if (door.caller.LocalTestRun()) return;
   // Each entry goes out in one write, so entries of two nodes never mix.
-  AppendToFile(door.node.Path(door.node.config.plainNewsFile), PlainFrame(entry));
+  AppendToFile(door.node.Path(door.node.config.plainNewsFile),
+               PlainFrame(entry));
   AppendToFile(door.node.Path(door.node.config.ansiNewsFile), AnsiFrame(entry));
 }
 

@@ -94,12 +94,13 @@ void ChooseConsole(const ConsoleChooser& chooseConsole, bool remoteCall) {
                           : door.node.config.lockedSpeed;
   door.output.colours = FillColourTable(session.graphicsMode);
   if (!session.localMode) {
-    door.output.line = door.platform.lines.Open(session.comPort, session.portSpeed);
+    door.output.line =
+        door.platform.lines.Open(session.comPort, session.portSpeed);
   }
   door.sysop.hotKeys.armed = true;
   door.time.start = door.time.clock.SecondsOfDay();
-  door.time.end = door.time.start +
-                  BoundedMinutes(session.minutesLeftText) * 60 - 240;
+  door.time.end =
+      door.time.start + BoundedMinutes(session.minutesLeftText) * 60 - 240;
   LockOutCheck(door);
   entry(door);
   throw DoorExit{};  // an entry that returns ends the call as an exit would

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "door/door.h"
-#include "formats/text.h"  // CommandTail, how start-up reads the arguments
 #include "door/door_platform.h"
+#include "formats/text.h"  // CommandTail, how start-up reads the arguments
 
 namespace tresk {
 

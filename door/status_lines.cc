@@ -13,8 +13,8 @@ std::string FirstLineText(SysopSide& sysop, DoorClock& clock,
     case StatusLine::kCombination:
       return " Combination: [" + std::to_string(sysop.statusCombination[0]) +
              "] [" + std::to_string(sysop.statusCombination[1]) + "] [" +
-             std::to_string(sysop.statusCombination[2]) + "] Date: " +
-             clock.DateText();
+             std::to_string(sysop.statusCombination[2]) +
+             "] Date: " + clock.DateText();
     case StatusLine::kBox:
       return " Box Number..: " + NumberText(sysop.statusBoxNumber) +
              "      Combination..: " + sysop.statusBoxCombination;
@@ -63,8 +63,8 @@ void DrawStatusLines(Door& door, StatusLine variant) {
   WriteAt(screen, 24, 80, " ");
   WriteAt(screen, 24, 40, HotKeyHelp());
   WriteAt(screen, 24, 1,
-          " " + door.caller.callerName + " on at " +
-              door.caller.shownSpeed + " Baud ");
+          " " + door.caller.callerName + " on at " + door.caller.shownSpeed +
+              " Baud ");
 
   screen.SetWindow(2, 23);
   screen.SetColour(7, 0);

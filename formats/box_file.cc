@@ -94,8 +94,8 @@ class OpenBoxFile {
   int WriteAt(const std::string& bytes, off_t offset) {
     size_t done = 0;
     while (done < bytes.size()) {
-      ssize_t n = pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                         offset + done);
+      ssize_t n =
+          pwrite(fd_, bytes.data() + done, bytes.size() - done, offset + done);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return errno;
       if (n == 0) return ENOSPC;
@@ -122,15 +122,18 @@ class OpenBoxFile {
     write.record = record;
     const std::string journal = JournalPath(real_);
     const std::string dir = DirectoryOf(real_);
-    int fd = open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int fd =
+        open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return errno;
     std::string entry = JournalEntry(write);
     int error = 0;
     for (size_t done = 0; done < entry.size() && error == 0;) {
       ssize_t n = pwrite(fd, entry.data() + done, entry.size() - done, done);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) error = n < 0 ? errno : ENOSPC;
-      else done += static_cast<size_t>(n);
+      if (n <= 0)
+        error = n < 0 ? errno : ENOSPC;
+      else
+        done += static_cast<size_t>(n);
     }
     while (error == 0 && fdatasync(fd) != 0) {
       if (errno != EINTR) error = errno;
@@ -176,7 +179,8 @@ class OpenBoxFile {
   long AppendRecord(const BoxRecord& box) {
     off_t length = Length();
     long count = static_cast<long>(length / kRecord);
-    int error = JournaledWrite(count * static_cast<off_t>(kRecord), box.ToBytes());
+    int error =
+        JournaledWrite(count * static_cast<off_t>(kRecord), box.ToBytes());
     if (error != 0) {
       Truncate(length);
       Fail(error);
@@ -229,13 +233,16 @@ class OpenBoxFile {
   // The first box from `first` on owned by `name` (trimmed, upper-cased),
   // read in large blocks. REQUIRES: a lock.
   std::optional<long> FindOwned(std::string_view name,
-                                bool (*ownedBy)(std::string_view, std::string_view)) {
+                                bool (*ownedBy)(std::string_view,
+                                                std::string_view)) {
     std::string block;
     for (long n = 1;;) {
-      ReadAt((n - 1) * static_cast<off_t>(kRecord), kBlockRecords * kRecord, block);
+      ReadAt((n - 1) * static_cast<off_t>(kRecord), kBlockRecords * kRecord,
+             block);
       size_t whole = block.size() / kRecord;
       for (size_t i = 0; i < whole; ++i, ++n) {
-        if (ownedBy(std::string_view(block).substr(i * kRecord, kRecord), name)) {
+        if (ownedBy(std::string_view(block).substr(i * kRecord, kRecord),
+                    name)) {
           return n;
         }
       }
@@ -275,7 +282,6 @@ bool Missing(const DosError& error) {
   return error.number == dos::kFileNotFound;
 }
 
-
 // Calls `visit` with the number and bytes of boxes first, first+1, ... until
 // the last whole record or until `visit` returns false. A missing file has
 // no boxes.
@@ -294,8 +300,8 @@ void WalkRecords(const std::string& path, long first,
     // The lock is held only while reading, never while `visit` runs: a
     // visitor may wait for a caller at a paging prompt.
     file->Lock(LOCK_SH);
-    file->ReadAt((n - 1) * static_cast<off_t>(kRecord),
-                 kBlockRecords * kRecord, block);
+    file->ReadAt((n - 1) * static_cast<off_t>(kRecord), kBlockRecords * kRecord,
+                 block);
     file->Lock(LOCK_UN);
     size_t whole = block.size() / kRecord;
     for (size_t i = 0; i < whole; ++i, ++n) {
@@ -350,8 +356,8 @@ BoxRecord BoxFile::readBox(long n) const {
 }
 
 void BoxFile::ForEachBox(
-    long first, const std::function<bool(long, const BoxRecord&)>& visit)
-    const {
+    long first,
+    const std::function<bool(long, const BoxRecord&)>& visit) const {
   WalkRecords(path_, first, [&](long n, std::string_view bytes) {
     return visit(n, BoxRecord::FromBytes(bytes));
   });

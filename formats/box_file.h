@@ -32,9 +32,9 @@ class BoxFile {
 
   // Calls `visit` for boxes first, first+1, ... in order, reading the file
   // in large blocks, until the last box or until `visit` returns false.
-  void ForEachBox(long first,
-                  const std::function<bool(long, const BoxRecord&)>& visit)
-      const;
+  void ForEachBox(
+      long first,
+      const std::function<bool(long, const BoxRecord&)>& visit) const;
 
   // The number of the first box owned by `callerName` (OwnedBy), if any.
   std::optional<long> FindOwnedBox(std::string_view callerName) const;

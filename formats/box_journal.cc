@@ -56,7 +56,8 @@ std::string JournalEntry(const JournalWrite& write) {
 
 std::optional<JournalWrite> ParseJournal(std::string_view entry) {
   JournalWrite write;
-  if (entry.size() == kOldSize && entry.substr(0, kOldMark.size()) == kOldMark) {
+  if (entry.size() == kOldSize &&
+      entry.substr(0, kOldMark.size()) == kOldMark) {
     if (!ChecksumHolds(entry)) return std::nullopt;
     write.offset = static_cast<off_t>(GetNumber(entry.substr(8, 8)));
     write.record = std::string(entry.substr(16, kRecord));

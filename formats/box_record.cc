@@ -47,9 +47,9 @@ BoxRecord RentedBox(std::string_view owner, std::string_view callingFrom,
 BoxRecord CrackedBox(const BoxRecord& box, std::string_view crackerName,
                      std::string_view crackerLocation) {
   BoxRecord cracked = box;
-  cracked.owner = FitText(
-      Trim(crackerName) + " Cracked " + Trim(box.owner) + " SD Box!",
-      BoxRecord::kOwnerWidth);
+  cracked.owner =
+      FitText(Trim(crackerName) + " Cracked " + Trim(box.owner) + " SD Box!",
+              BoxRecord::kOwnerWidth);
   cracked.callingFrom =
       FitText(Trim(crackerLocation), BoxRecord::kCallingFromWidth);
   cracked.contents = FitText(Trim(box.contents), BoxRecord::kContentsWidth);

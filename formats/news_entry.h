@@ -19,7 +19,9 @@ struct NewsEntry {
       std::string(kWidth, ' ')};
 
   // Line `n` (1 to 5) becomes `text`, cut or filled with blanks to 53.
-  void Set(int n, std::string_view text) { lines[n - 1] = FitText(text, kWidth); }
+  void Set(int n, std::string_view text) {
+    lines[n - 1] = FitText(text, kWidth);
+  }
 };
 
 }  // namespace tresk

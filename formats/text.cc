@@ -62,8 +62,8 @@ double NumericValue(std::string_view text) {
     ++i;
   }
   if (!digits) return 0;
-  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' ||
-                          text[i] == 'd')) {
+  if (i < text.size() &&
+      (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
     std::string exponent = "e";
     size_t j = i + 1;
     while (j < text.size() && Skippable(text[j])) ++j;

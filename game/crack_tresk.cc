@@ -86,13 +86,13 @@ void ShowDialling(Door& door, const Entries& entries) {
 // Asks until the answer is Y, N or empty; true to play again.
 bool PlayAgain(Door& door) {
   for (;;) {
-    PrintPieces(
-        door, {{kWhite, " " + TrimLeft(door.sysop.minutesShown) + " Min. Remaining"},
-               {kCyan, " - Play again?"},
-               {kBlue, " ["},
-               {kYellow, "Y/n"},
-               {kBlue, "] "},
-               {kWhite, ""}});
+    PrintPieces(door, {{kWhite, " " + TrimLeft(door.sysop.minutesShown) +
+                                    " Min. Remaining"},
+                       {kCyan, " - Play again?"},
+                       {kBlue, " ["},
+                       {kYellow, "Y/n"},
+                       {kBlue, "] "},
+                       {kWhite, ""}});
     std::string answer = UpperCase(ReadLine(door));
     if (answer == "Y" || answer.empty()) return true;
     if (answer == "N") return false;

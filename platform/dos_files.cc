@@ -1,12 +1,12 @@
 #include "platform/dos_files.h"
 
 #include <dirent.h>
-#include <stdlib.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -287,7 +287,8 @@ std::string RealFilePath(const std::string& path) {
   // The directory resolved, the name as written.
   std::string dir = DirectoryOf(current);
   size_t slash = current.find_last_of('/');
-  std::string name = slash == std::string::npos ? current : current.substr(slash + 1);
+  std::string name =
+      slash == std::string::npos ? current : current.substr(slash + 1);
   if (char* real = realpath(dir.c_str(), nullptr)) {
     std::string resolved = real;
     free(real);
@@ -337,7 +338,8 @@ bool IsStaleTemporary(const std::string& name, const std::string& host,
   // .tresk.HOST.PID.XXXXXX
   std::string rest = name.substr(kTemporaryNamed.size());
   size_t last = rest.find_last_of('.');
-  if (last == std::string::npos || rest.size() - last - 1 != kRandom) return false;
+  if (last == std::string::npos || rest.size() - last - 1 != kRandom)
+    return false;
   size_t before = rest.find_last_of('.', last - 1);
   if (before == std::string::npos || last == 0) return false;
   if (rest.substr(0, before) != host) return false;
@@ -410,8 +412,10 @@ void AppendToFile(const std::string& path, const std::string& bytes) {
       --length;
       last = length > 0 ? ByteAt(fd, length - 1) : '\n';
     }
-    if (last == '\r') entry = "\n";
-    else if (last != '\n' && last >= 0) entry = "\r\n";
+    if (last == '\r')
+      entry = "\n";
+    else if (last != '\n' && last >= 0)
+      entry = "\r\n";
   }
   entry += bytes;
   try {

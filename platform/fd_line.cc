@@ -152,7 +152,7 @@ class FdLine final : public Line {
   size_t begin_ = 0;
   size_t end_ = 0;
   std::string outbox_;
-  size_t outboxSent_ = 0;     // the part of outbox_ already sent
+  size_t outboxSent_ = 0;      // the part of outbox_ already sent
   int64_t stalledSince_ = -1;  // the peer took nothing since; -1 it takes
 };
 
@@ -243,8 +243,8 @@ bool FdLine::WaitWritable() {
 
 bool FdLine::SendQueued() {
   while (!lost_ && !closed_ && outboxSent_ < outbox_.size()) {
-    ssize_t n = Send(outbox_.data() + outboxSent_,
-                     outbox_.size() - outboxSent_);
+    ssize_t n =
+        Send(outbox_.data() + outboxSent_, outbox_.size() - outboxSent_);
     if (n > 0) {
       outboxSent_ += static_cast<size_t>(n);
       stalledSince_ = -1;

@@ -12,7 +12,6 @@
 #include "platform/dos_error.h"
 #include "platform/fd_line.h"
 #include "platform/line.h"
-#include "platform/line.h"
 
 namespace tresk {
 

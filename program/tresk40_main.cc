@@ -10,10 +10,10 @@
 
 #include "console/deferred_console.h"
 #include "console/terminal_console.h"
+#include "door/door_platform.h"
 #include "door/startup.h"
 #include "game/game_start.h"
 #include "platform/dos_error.h"
-#include "door/door_platform.h"
 
 namespace {
 
@@ -21,7 +21,8 @@ constexpr char kUsage[] =
     "Usage: tresk40 [LOCAL]\n"
     "\n"
     "The Tresk door game. Run by a BBS in the node's game directory, it reads\n"
-    "DOOR.CFG there and the DOOR.SYS drop file in the directory DOOR.CFG names.\n"
+    "DOOR.CFG there and the DOOR.SYS drop file in the directory DOOR.CFG "
+    "names.\n"
     "LOCAL plays a local test game without a drop file or a caller's line.\n"
     "\n"
     "Environment:\n"
@@ -30,8 +31,10 @@ constexpr char kUsage[] =
     "                          terminal when it was made for the door, as a\n"
     "                          BBS host does, else /dev/ttyS0 and /dev/ttyS1)\n"
     "  TRESK_CONSOLE           the sysop's terminal: a device path, or none\n"
-    "                          (default: this terminal, when it is not the line\n"
-    "                          and, in a remote call, not one made for the door)\n";
+    "                          (default: this terminal, when it is not the "
+    "line\n"
+    "                          and, in a remote call, not one made for the "
+    "door)\n";
 
 bool UsesStdio(const char* setting) {
   return setting != nullptr && tresk::LineUsesStdio(setting);
@@ -69,7 +72,7 @@ int main(int argc, char** argv) {
     }
   });
   tresk::Platform platform{console, *clock, *waiter, *lines, ""};
-  return tresk::RunDoor(platform, args, tresk::GameStart, [&console](bool remoteCall) {
-    console.Choose(remoteCall);
-  });
+  return tresk::RunDoor(
+      platform, args, tresk::GameStart,
+      [&console](bool remoteCall) { console.Choose(remoteCall); });
 }

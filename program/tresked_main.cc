@@ -15,8 +15,11 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   std::unique_ptr<tresk::Shell> shell = tresk::NewSystemShell();
-  tresk::UtilityIo io{std::cin, std::cout, std::cerr,
-                      isatty(STDOUT_FILENO) == 1, isatty(STDIN_FILENO) == 1,
+  tresk::UtilityIo io{std::cin,
+                      std::cout,
+                      std::cerr,
+                      isatty(STDOUT_FILENO) == 1,
+                      isatty(STDIN_FILENO) == 1,
                       *shell};
   return tresk::RunUtility(io, "", args);
 }

@@ -2,9 +2,8 @@
 
 #include <string>
 
-#include "formats/text.h"
-
 #include "boxes/box_banner.h"
+#include "formats/text.h"
 #include "tests/support/box_fixture.h"
 #include "tests/support/test_board.h"
 

@@ -1,8 +1,7 @@
 #include "boxes/crack_box.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <string>
@@ -219,8 +218,8 @@ TEST(CrackBoxTest, BoxOpenedByAnotherNodeMeanwhileIsNotCrackedAgain) {
 TEST(CrackBoxTest, NewsThatCannotBeWrittenEndsTheCallAfterTheOpenedBox) {
   const std::string kError = " * ERROR 70 ";  // the read-only ANSI news
   enum class Then { kNothing, kSysopSendsBack, kCallerHangsUp };
-  for (Then then : {Then::kNothing, Then::kSysopSendsBack,
-                    Then::kCallerHangsUp}) {
+  for (Then then :
+       {Then::kNothing, Then::kSysopSendsBack, Then::kCallerHangsUp}) {
     SCOPED_TRACE(static_cast<int>(then));
     BoxTestCall call;
     WriteThreeBoxes(call);
@@ -250,8 +249,7 @@ TEST(CrackBoxTest, NewsThatCannotBeWrittenEndsTheCallAfterTheOpenedBox) {
       EXPECT_NE(call.Sent().find(kOpened), std::string::npos);
     }
     if (then == Then::kCallerHangsUp) {
-      EXPECT_NE(call.started.DoorLog().find("Lost Carrier"),
-                std::string::npos);
+      EXPECT_NE(call.started.DoorLog().find("Lost Carrier"), std::string::npos);
     }
   }
 }

@@ -1,9 +1,8 @@
-#include "platform/clock.h"
-
 #include <gtest/gtest.h>
 
 #include "door/delay.h"
 #include "door/input.h"
+#include "platform/clock.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/started_door.h"
 

@@ -1,7 +1,6 @@
-#include "door/startup.h"
-
 #include <gtest/gtest.h>
 
+#include "door/startup.h"
 #include "game/game_start.h"
 #include "tests/support/test_board.h"
 

@@ -1,13 +1,12 @@
 #include "platform/dos_files.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-
-#include <gtest/gtest.h>
 
 #include "platform/dos_error.h"
 #include "platform/file_exists.h"

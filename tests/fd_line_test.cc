@@ -1,12 +1,12 @@
 #include "platform/fd_line.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,7 +14,6 @@
 #include <thread>
 
 #include "platform/dos_error.h"
-#include "platform/line.h"
 #include "platform/line.h"
 #include "platform/waiter.h"
 #include "tests/support/pty_process.h"

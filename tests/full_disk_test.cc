@@ -3,10 +3,9 @@
 // SIGXFSZ ignored), so a write across the limit is cut short and the next
 // one fails with EFBIG, which the door reports as disk full (61).
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 

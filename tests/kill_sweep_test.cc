@@ -5,10 +5,9 @@
 // a newer record, and no temporary file outlives the next write.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
@@ -100,18 +99,30 @@ struct Step {
   const char* answer;
 };
 const std::vector<Step> kRent = {
-    {"Your Whim ?", "S\r"},        {"Your Whim ?", "O\r"},
-    {"5----------]", "my item\r"}, {"(1)...: ", "1\r"},
-    {"(2)...: ", "2\r"},           {"(3)...: ", "3\r"},
-    {"(4)...: ", "4\r"},           {"to continue...", "\r"},
-    {"Your Whim ?", "Q\r"},        {"Your Whim ?", "Q\r"},
+    {"Your Whim ?", "S\r"},
+    {"Your Whim ?", "O\r"},
+    {"5----------]", "my item\r"},
+    {"(1)...: ", "1\r"},
+    {"(2)...: ", "2\r"},
+    {"(3)...: ", "3\r"},
+    {"(4)...: ", "4\r"},
+    {"to continue...", "\r"},
+    {"Your Whim ?", "Q\r"},
+    {"Your Whim ?", "Q\r"},
     {". . . .", ""},
 };
 const std::vector<Step> kCrack = {
-    {"Your Whim ?", "S\r"},   {"Your Whim ?", "C\r"},
-    {"[Enter=Abort]: ", "1\r"}, {"[1]...: ", "1\r"},  {"[2]...: ", "2\r"},
-    {"[3]...: ", "3\r"},       {"[4]...: ", "4\r"},  {"to continue...", "\r"},
-    {"Your Whim ?", "Q\r"},   {"Your Whim ?", "Q\r"}, {". . . .", ""},
+    {"Your Whim ?", "S\r"},
+    {"Your Whim ?", "C\r"},
+    {"[Enter=Abort]: ", "1\r"},
+    {"[1]...: ", "1\r"},
+    {"[2]...: ", "2\r"},
+    {"[3]...: ", "3\r"},
+    {"[4]...: ", "4\r"},
+    {"to continue...", "\r"},
+    {"Your Whim ?", "Q\r"},
+    {"Your Whim ?", "Q\r"},
+    {". . . .", ""},
 };
 
 bool Exited(pid_t pid) {
@@ -162,7 +173,7 @@ NodeRun DoorKilledAt(const TestCall& node, const std::vector<Step>& steps,
 
 // The utility on `node` with `answers` on its standard input.
 NodeRun UtilityKilledAt(const TestCall& node, const std::string& answers, int n,
-                    const std::string& mark, const TempDir& scratch) {
+                        const std::string& mark, const TempDir& scratch) {
   std::filesystem::remove(mark);
   scratch.Write("answers", answers);
   int in = open(scratch.File("answers").c_str(), O_RDONLY | O_CLOEXEC);
@@ -203,18 +214,18 @@ TEST(KillSweepTest, NodesKilledAtEachFileOperationLoseNoAcknowledgedRecord) {
           break;
         case Action::kCrack:
           run = DoorKilledAt(board.node1, kCrack, n, mark);
-          acknowledged = run.sent.find(">> BOX HAS BEEN OPENED ! <<",
-                                       run.sent.find("[4]...: ")) !=
-                         std::string::npos;
+          acknowledged =
+              run.sent.find(">> BOX HAS BEEN OPENED ! <<",
+                            run.sent.find("[4]...: ")) != std::string::npos;
           break;
         case Action::kDelete:
           run = UtilityKilledAt(board.node1, "2\n1\nq\n", n, mark, scratch);
           acknowledged = run.fault.empty();
           break;
       }
-      const std::string at =
-          std::string(c.what) + " killed at operation " + std::to_string(n) +
-          " (" + (run.fault.empty() ? "never" : run.fault) + ")";
+      const std::string at = std::string(c.what) + " killed at operation " +
+                             std::to_string(n) + " (" +
+                             (run.fault.empty() ? "never" : run.fault) + ")";
       if (run.fault.empty()) {
         ASSERT_EQ(run.status, 0) << at;
         ASSERT_TRUE(acknowledged) << at << ": " << run.sent;
@@ -232,10 +243,10 @@ TEST(KillSweepTest, NodesKilledAtEachFileOperationLoseNoAcknowledgedRecord) {
       EXPECT_EQ(board.root.Read("shared/BOX.DAT").size() % 175, 0u) << at;
       BoxRecord first = shared.readBox(1);
       std::string owner = Trim(first.owner);
-      bool whole = (owner == "Alice" && !first.IsOpened()) ||
-                   (owner == "John Smith Cracked Alice SD Box!" &&
-                    first.IsOpened()) ||
-                   (owner == "Deleted" && first.IsOpened());
+      bool whole =
+          (owner == "Alice" && !first.IsOpened()) ||
+          (owner == "John Smith Cracked Alice SD Box!" && first.IsOpened()) ||
+          (owner == "Deleted" && first.IsOpened());
       EXPECT_TRUE(whole) << at << ": box 1 is " << first.ToBytes();
       if (acknowledged) {
         switch (c.action) {

@@ -1,6 +1,7 @@
+#include "door/news.h"
+
 #include <gtest/gtest.h>
 
-#include "door/news.h"
 #include "platform/dos_error.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/started_door.h"

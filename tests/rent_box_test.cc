@@ -1,9 +1,8 @@
 #include "boxes/rent_box.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -178,7 +177,8 @@ TEST(RentBoxTest, SameCallerRentingOnTwoNodesAtOnceGetsOneBox) {
     int refused = 0;
     for (const std::string& s : sent) {
       bool refusal = s.find(kRefusal) != std::string::npos;
-      bool combination = s.find("Your combination number is") != std::string::npos;
+      bool combination =
+          s.find("Your combination number is") != std::string::npos;
       ASSERT_NE(refusal, combination) << "round " << round << ": " << s;
       if (refusal) {
         ++refused;
@@ -190,8 +190,8 @@ TEST(RentBoxTest, SameCallerRentingOnTwoNodesAtOnceGetsOneBox) {
   // How often both nodes passed the first check; the test is only as
   // strong as this is often non-zero.
   RecordProperty("refusedAfterTheDigits", refusedAfterTheDigits);
-  std::cout << "refused after the digits in " << refusedAfterTheDigits
-            << " of " << kRounds << " rounds\n";
+  std::cout << "refused after the digits in " << refusedAfterTheDigits << " of "
+            << kRounds << " rounds\n";
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
-#include "door/chat.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "door/chat.h"
 #include "door/input.h"
 #include "tests/support/started_door.h"
 
@@ -48,10 +47,11 @@ TEST(SysopChatTest, CallerTextIsEchoedInBrightCyan) {
                           "i" + kCyan + "\r\n" + kCyan + "\n");
 
   const Screen& screen = ChatAsDrawn(t);
-  EXPECT_EQ(screen.RowText(3), std::string(14, ' ') +
-                          "[Chat now active!  System Operator press ESC to "
-                          "end]" +
-                          std::string(14, ' '));
+  EXPECT_EQ(screen.RowText(3),
+            std::string(14, ' ') +
+                "[Chat now active!  System Operator press ESC to "
+                "end]" +
+                std::string(14, ' '));
   EXPECT_EQ(screen.At(3, 1).attr, 0x1F);   // status colours, 15 on 1
   EXPECT_EQ(screen.At(3, 80).attr, 0x1F);
   EXPECT_EQ(screen.Text(6, 1, 3), "hi ");

@@ -1,3 +1,5 @@
+#include "console/terminal_console.h"
+
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <termios.h>
@@ -9,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "console/terminal_console.h"
 #include "platform/dos_error.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/pty_process.h"
@@ -96,7 +97,8 @@ TEST(TerminalConsoleTest, LoneEscapeArrivesAfterItsTimer) {
 // A shell that looks at the terminal it was handed while it "runs".
 class LookingShell final : public Shell {
  public:
-  explicit LookingShell(std::function<void(int)> look) : look_(std::move(look)) {}
+  explicit LookingShell(std::function<void(int)> look)
+      : look_(std::move(look)) {}
   void Run(int terminalFd) override { look_(terminalFd); }
 
  private:
@@ -136,7 +138,9 @@ TEST(TerminalConsoleTest, ShellGetsTheTerminalBackAndItsEndRedraws) {
 
 TEST(TerminalConsoleTest, ShellThatCannotStartStillGivesTheTerminalBack) {
   Terminal terminal;
-  LookingShell shell([](int) { throw DosError{dos::kFileNotFound, "no shell"}; });
+  LookingShell shell([](int) {
+    throw DosError{dos::kFileNotFound, "no shell"};
+  });
   std::unique_ptr<SysopConsole> console =
       OpenConsole(terminal.path().c_str(), false, shell);
   EXPECT_THROW(console->RunShell(), DosError);

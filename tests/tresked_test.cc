@@ -302,13 +302,19 @@ TEST(TreskedTest, BackspaceAndDeleteEraseInEveryAnswer) {
   };
   for (const Case& c : std::vector<Case>{
            {"2\n1\b3\nq\n", false, 3, ""},
-           {"2\n1\x7f" "2\nq\n", true, 2, ""},
+           {"2\n1\x7f"
+            "2\nq\n",
+            true, 2, ""},
            {"2\n13\b\nq\n", false, 1, ""},
            {"2\n1\b\b0\nq\n", false, 0, ""},  // an erase on nothing
            {"4\njoe\b\b\bbob\nq\n", false, 0, "BOB\r\n"},
-           {"4\njoe\x7f\b\x7f" "bob\nq\n", true, 0, "BOB\r\n"},
+           {"4\njoe\x7f\b\x7f"
+            "bob\nq\n",
+            true, 0, "BOB\r\n"},
            {"4\nx\b\nbob\nq\n", false, 0, "BOB\r\n"},  // erased to empty
-           {"4\nab\b\x7f" "a\n1\x7fq\n", false, 0, ""},   // abort, then quit
+           {"4\nab\b\x7f"
+            "a\n1\x7fq\n",
+            false, 0, ""},  // abort, then quit
            // On a terminal an erase takes the whole UTF-8 character.
            {"4\nm\xc3\xbc\x7fu\nq\n", true, 0, "MU\r\n"},
        }) {
@@ -321,8 +327,9 @@ TEST(TreskedTest, BackspaceAndDeleteEraseInEveryAnswer) {
       expected.replace((c.deleted - 1) * 175, 175, DeletedBox().ToBytes());
     }
     EXPECT_EQ(utility.dir.Read("BOX.DAT"), expected);
-    EXPECT_EQ(utility.dir.Exists("LOCKOUT.LST") ? utility.dir.Read("LOCKOUT.LST")
-                                                : "",
+    EXPECT_EQ(utility.dir.Exists("LOCKOUT.LST")
+                  ? utility.dir.Read("LOCKOUT.LST")
+                  : "",
               c.lockout);
   }
   // Without a terminal the answer is shown as it was acted on.

@@ -3,10 +3,9 @@
 // where it can be written, and returns 0 even where it cannot.
 
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 

@@ -4,9 +4,8 @@
 // box whole or not at all, the replaced LASTPLAY.DAT is old or new, and the
 // failure is in door.err.
 
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <map>
 #include <string>
@@ -176,7 +175,8 @@ TEST(WriteErrorTest, RentWithoutLocksChangesNoBoxAndLogsTheFailure) {
     EXPECT_EQ(run.fault, "") << file;  // no file was cut unlocked
     EXPECT_EQ(call.dir.Read("BOX.DAT"), before) << file;
     std::string err = call.dir.Read("door.err");
-    EXPECT_NE(err.find(" * ERROR 70 "), std::string::npos) << file << ": " << err;
+    EXPECT_NE(err.find(" * ERROR 70 "), std::string::npos)
+        << file << ": " << err;
     EXPECT_TRUE(err.ends_with("\r\n")) << file;
     EXPECT_TRUE(WholeLogEntries(call.dir.Read("door.log"))) << file;
   }

@@ -1,6 +1,5 @@
 #include "tests/support/fake_clock.h"
 
-
 namespace tresk {
 
 FakeClock::FakeClock(LocalTime start, int limitHours)

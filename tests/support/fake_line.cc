@@ -44,7 +44,8 @@ bool FakeLine::ByteWaiting() {
   if (state_->closed) return false;
   int64_t now = clock_.Elapsed();
   while (!state_->arrivals.empty() &&
-         state_->arrivals.front().read >= state_->arrivals.front().bytes.size()) {
+         state_->arrivals.front().read >=
+             state_->arrivals.front().bytes.size()) {
     state_->arrivals.pop_front();
   }
   return !state_->arrivals.empty() && state_->arrivals.front().at <= now;

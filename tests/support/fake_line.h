@@ -25,8 +25,8 @@ struct FakeLineState {
   std::deque<Arrival> arrivals;  // in time order
   int64_t hangUpAt = -1;         // the caller hangs up then; -1 never
 
-  std::string sent;   // every byte flushed to the caller
-  int flushes = 0;    // Flush() calls that sent something
+  std::string sent;               // every byte flushed to the caller
+  int flushes = 0;                // Flush() calls that sent something
   std::vector<size_t> flushEnds;  // where each of them ended in `sent`
   bool closed = false;
   bool dtrRaised = false;

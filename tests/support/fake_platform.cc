@@ -7,7 +7,8 @@ namespace tresk {
 void FakeWaiter::Wait(int, int, int timeoutMilliseconds) {
   ++waits;
   int64_t now = clock_.Elapsed();
-  int64_t until = now + (timeoutMilliseconds < 0 ? 3600000 : timeoutMilliseconds);
+  int64_t until =
+      now + (timeoutMilliseconds < 0 ? 3600000 : timeoutMilliseconds);
   for (int64_t event : {line_ ? line_->NextEvent(now) : -1,
                         console_.NextEvent(now), hangupAt, terminateAt}) {
     if (event > now && event < until) until = event;

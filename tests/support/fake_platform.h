@@ -41,7 +41,7 @@ class FakeShell final : public Shell {
  public:
   void Run(int terminalFd) override;
   int runs = 0;
-  bool fail = false;                  // throw DosError as if it could not start
+  bool fail = false;  // throw DosError as if it could not start
   std::function<void()> whileRunning;  // e.g. move the clock on
 };
 

@@ -57,7 +57,8 @@ TerminalSession::TerminalSession(const std::vector<std::string>& argv,
     if (child > 0) WaitAndExit(child);
   }
   std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : argv)
+    args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   execv(args[0], args.data());
   _exit(127);

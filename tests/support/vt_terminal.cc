@@ -83,9 +83,7 @@ void VtTerminal::Control(const std::string& params, char final,
   }
 }
 
-void VtTerminal::Feed(std::string_view bytes) {
-  FeedUntilShown(bytes, "");
-}
+void VtTerminal::Feed(std::string_view bytes) { FeedUntilShown(bytes, ""); }
 
 size_t VtTerminal::FeedUntilShown(std::string_view bytes,
                                   const std::string& text) {

@@ -16,20 +16,29 @@ namespace tresk {
 namespace {
 
 constexpr Piece kFirstChoices[] = {
-    {kBlue, "       ["}, {kWhite, "C"},  {kBlue, "]"},
-    {kCyan, "..Crack Box"},          {kBlue, "  ["}, {kWhite, "Q"},
+    {kBlue, "       ["}, {kWhite, "C"},
+    {kBlue, "]"},        {kCyan, "..Crack Box"},
+    {kBlue, "  ["},      {kWhite, "Q"},
     {kBlue, "]"},        {kYellow, "..Quit to Menu"},
-    {kBlue, "  ["},      {kWhite, "S"},  {kBlue, "]"},
-    {kCyan, "..Safety Deposit Box List"},
+    {kBlue, "  ["},      {kWhite, "S"},
+    {kBlue, "]"},        {kCyan, "..Safety Deposit Box List"},
 };
 constexpr Piece kSecondChoice[] = {
-    {kBlue, "                        ["}, {kWhite, "O"}, {kBlue, "]"},
+    {kBlue, "                        ["},
+    {kWhite, "O"},
+    {kBlue, "]"},
     {kCyan, "..Open Safety Deposit Box"},
 };
 constexpr Piece kPromptEnd[] = {
-    {kCyan, " Min Remaining "}, {kBlue, "("},    {kYellow, "Q"},
-    {kBlue, ")"},               {kYellow, "="},  {kWhite, "Quit"},
-    {kYellow, " - Your Whim ?"}, {kBlue, "]"},   {kWhite, " "},
+    {kCyan, " Min Remaining "},
+    {kBlue, "("},
+    {kYellow, "Q"},
+    {kBlue, ")"},
+    {kYellow, "="},
+    {kWhite, "Quit"},
+    {kYellow, " - Your Whim ?"},
+    {kBlue, "]"},
+    {kWhite, " "},
 };
 
 std::string ShowBoxMenu(Door& door) {
