@@ -59,7 +59,7 @@ void RentBox(Door& door) {
   NewScreen(door, StatusLine::kMain);
   PrintLine(door);
   door.pageLineCount = 0;
-  BoxFile file(door.Path("BOX.DAT"));
+  BoxFile file(door.platform.files, door.Path("BOX.DAT"));
   file.Create();
   if (file.FindOwnedBox(door.session.callerName)) {
     ShowOneBoxRefusal(door);

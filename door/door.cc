@@ -7,7 +7,7 @@
 namespace tresk {
 
 std::string Door::Path(const std::string& dosName) const {
-  return ResolveDosPath(platform.workDir, dosName);
+  return ResolveDosPath(platform.files, platform.workDir, dosName);
 }
 
 long long Door::MinutesLeft() {

@@ -8,7 +8,7 @@ namespace tresk {
 namespace {
 
 void AppendLog(Door& door, const std::string& lines) {
-  AppendToFile(door.Path(door.config.logDir + "door.log"), lines);
+  AppendToFile(door.platform.files, door.Path(door.config.logDir + "door.log"), lines);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ void AppendErrorEntry(Door& door, int number) {
                       std::to_string(number) + " " + door.clock.DateText() +
                       " at " + door.clock.TimeText() + "\r\n";
   try {
-    AppendToFile(door.Path(door.config.logDir + "door.err"), entry);
+    AppendToFile(door.platform.files, door.Path(door.config.logDir + "door.err"), entry);
   } catch (const DosError&) {
     // The door must still exit; the entry is not retried.
   }

@@ -23,7 +23,7 @@ namespace {
 }
 
 bool Listed(Door& door) {
-  TextReader list(door.Path("LOCKOUT.LST"));
+  TextReader list(door.platform.files, door.Path("LOCKOUT.LST"));
   std::string name = UpperCase(door.session.callerName);
   std::string line;
   while (list.Next(line)) {
@@ -37,7 +37,7 @@ bool Listed(Door& door) {
 void LockOutCheck(Door& door) {
   if (!Listed(door)) return;
   NewScreen(door, StatusLine::kMain);
-  AppendToFile(door.Path(door.config.logDir + "lockout.log"),
+  AppendToFile(door.platform.files, door.Path(door.config.logDir + "lockout.log"),
                DosLines({Repeat("-", 75),
                          " * " + door.session.callerName +
                              " - Previously locked out of door...",
@@ -48,7 +48,7 @@ void LockOutCheck(Door& door) {
 
 void LockOutNow(Door& door) {
   if (door.session.LocalTestRun()) return;
-  AppendToFile(door.Path(door.config.logDir + "lockout.lst"),
+  AppendToFile(door.platform.files, door.Path(door.config.logDir + "lockout.lst"),
                door.session.callerName + "\r\n");
   NewScreen(door, StatusLine::kMain);
   LogExitLine(door, " * User Locked out Online.: ");

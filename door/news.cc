@@ -56,8 +56,8 @@ std::string AnsiFrame(const NewsEntry& entry) {
 void AppendNewsEntry(Door& door, const NewsEntry& entry) {
   if (door.session.LocalTestRun()) return;
   // Each entry goes out in one write, so entries of two nodes never mix.
-  AppendToFile(door.Path(door.config.plainNewsFile), PlainFrame(entry));
-  AppendToFile(door.Path(door.config.ansiNewsFile), AnsiFrame(entry));
+  AppendToFile(door.platform.files, door.Path(door.config.plainNewsFile), PlainFrame(entry));
+  AppendToFile(door.platform.files, door.Path(door.config.ansiNewsFile), AnsiFrame(entry));
 }
 
 }  // namespace tresk

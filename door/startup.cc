@@ -67,7 +67,7 @@ void LocalTestSetUp(CallerSession& session) {
   screen.SetColour(7, 0);
   screen.ClearAll();
 
-  ReadDoorConfig(door.Path("DOOR.CFG"), door.config);
+  ReadDoorConfig(door.platform.files, door.Path("DOOR.CFG"), door.config);
   if (NumericValue(door.config.inputTimeoutMinutes) > 5) {
     door.config.inputTimeoutMinutes = "5";
   }
@@ -75,10 +75,10 @@ void LocalTestSetUp(CallerSession& session) {
     LocalTestSetUp(session);
   } else {
     std::string dropFile = door.config.dropFileDir + "door.sys";
-    if (!FileExists(door.platform.workDir, dropFile)) {
+    if (!FileExists(door.platform.files, door.platform.workDir, dropFile)) {
       MissingDropFileNotice(door);
     }
-    ReadDropFile(door.Path(dropFile), session);
+    ReadDropFile(door.platform.files, door.Path(dropFile), session);
   }
   if (session.comPort == "1") {
     session.modemControlPort = 0x3FC;

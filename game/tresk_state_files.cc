@@ -32,13 +32,13 @@ int TreskDatNumber(const std::string& line) {
 }
 
 bool LoadTreskStatus(Door& door) {
-  TextReader file(door.Path("TRESK.SYS"));
+  TextReader file(door.platform.files, door.Path("TRESK.SYS"));
   return UpperCase(file.Required()) == "OPEN";
 }
 
 void LoadTreskState(Door& door, std::mt19937& random, TreskState& state) {
   {
-    TextReader file(door.Path("TRESK.DAT"));
+    TextReader file(door.platform.files, door.Path("TRESK.DAT"));
     for (int& number : state.combination) {
       number = TreskDatNumber(file.Required());
     }
@@ -56,22 +56,22 @@ void LoadTreskState(Door& door, std::mt19937& random, TreskState& state) {
     int scrambled = draw(random);
     if (state.scramblerOn) number = scrambled;
   }
-  TextReader lastPlay(door.Path("LASTPLAY.DAT"));
+  TextReader lastPlay(door.platform.files, door.Path("LASTPLAY.DAT"));
   state.lastPlayer = lastPlay.Required();
 }
 
 void MarkTreskOpen(Door& door) {
   if (door.session.LocalTestRun()) return;
-  ReplaceFile(door.Path("TRESK.SYS"), "OPEN\r\n");
+  ReplaceFile(door.platform.files, door.Path("TRESK.SYS"), "OPEN\r\n");
 }
 
 void SaveLastPlayer(Door& door, const std::string& callerName) {
   if (door.session.comPort == "0") return;
-  ReplaceFile(door.Path("LASTPLAY.DAT"), callerName + "\r\n");
+  ReplaceFile(door.platform.files, door.Path("LASTPLAY.DAT"), callerName + "\r\n");
 }
 
 TextReader OpenBulletin(Door& door) {
-  return TextReader(door.Path("tresk.bul"));
+  return TextReader(door.platform.files, door.Path("tresk.bul"));
 }
 
 }  // namespace tresk

@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/file_system.h"
 #include "platform/line.h"
 #include "platform/shell.h"
 #include "platform/waiter.h"
@@ -34,6 +35,7 @@ struct Platform {
   Waiter& waiter;
   Shell& shell;
   LineOpener& lines;
+  FileSystem& files;
   // The directory that relative file names are taken from; "" is the
   // process's working directory.
   std::string workDir;

@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
                  error.detail.c_str());
     console = tresk::NewHeadlessConsole();
   }
-  tresk::Platform platform{*console, *clock, *waiter, *shell, *lines, ""};
+  tresk::Platform platform{*console, *clock, *waiter, *shell, *lines,
+                          tresk::PosixFileSystem(), ""};
   return tresk::RunDoor(platform, args, tresk::GameStart);
 }

@@ -192,7 +192,7 @@ TEST(KillSweepTest, NodesKilledAtEachFileOperationLoseNoAcknowledgedRecord) {
     int n = 1;
     for (; n <= kMostOperations; ++n) {
       LinkedBoard board;
-      const BoxFile shared(board.root.File("shared/BOX.DAT"));
+      const BoxFile shared(PosixFileSystem(), board.root.File("shared/BOX.DAT"));
       NodeRun run;
       bool acknowledged = false;
       switch (c.action) {
@@ -222,9 +222,9 @@ TEST(KillSweepTest, NodesKilledAtEachFileOperationLoseNoAcknowledgedRecord) {
         ASSERT_EQ(run.status, 128 + 9) << at;
       }
       // The next use is on the other node, then the killed node again.
-      long other = BoxFile(board.node2.dir.File("BOX.DAT"))
+      long other = BoxFile(PosixFileSystem(), board.node2.dir.File("BOX.DAT"))
                        .AppendBox(RentedBox("Other", "Town", "Silver", "5555"));
-      long again = BoxFile(board.node1.dir.File("BOX.DAT"))
+      long again = BoxFile(PosixFileSystem(), board.node1.dir.File("BOX.DAT"))
                        .AppendBox(RentedBox("Again", "Town", "Tin", "6666"));
       EXPECT_EQ(again, other + 1) << at;
       EXPECT_EQ(Trim(shared.readBox(other).owner), "Other") << at;
