@@ -89,7 +89,9 @@ bool FaultFileSystem::Fails(const char* name, size_t size, size_t* partial) {
 }
 
 void FaultFileSystem::StopIfAsked() {
-  if (stop_) _exit(kStoppedStatus);
+  if (!stop_) return;
+  if (beforeStop) beforeStop();
+  _exit(kStoppedStatus);
 }
 
 bool FaultFileSystem::LockFails(const std::string& path) const {

@@ -9,6 +9,7 @@
 // reads and stats pass uncounted.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "platform/file_system.h"
@@ -41,6 +42,10 @@ class FaultFileSystem final : public FileSystem {
     lockError_ = error;
     lockSuffix_ = std::move(suffix);
   }
+
+  // Runs just before a stopping fault ends the process (e.g. to report
+  // what the caller had received).
+  std::function<void()> beforeStop;
 
   // The operations counted so far.
   long operations() const { return operations_; }
