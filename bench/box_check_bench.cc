@@ -95,7 +95,7 @@ int Main() {
   const std::string dir = pattern;
   const std::string path = dir + "/BOX.DAT";
   WriteBoxFile(path, kBoxes);
-  BoxFile file(path);
+  BoxFile file(PosixFileSystem(), path);
 
   std::printf("BOX.DAT: %ld boxes, %ld bytes\n", file.boxCount(),
               file.boxCount() * static_cast<long>(BoxRecord::kSize));

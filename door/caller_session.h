@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/file_system.h"
+
 namespace tresk {
 
 // The caller and the line, as start-up read them; they do not change
@@ -24,7 +26,8 @@ struct CallerSession {
 
 // Reads the 52 lines of DOOR.SYS at `path` into `session`; throws DosError
 // (62 when the file is shorter).
-void ReadDropFile(const std::string& path, CallerSession& session);
+void ReadDropFile(FileSystem& files, const std::string& path,
+                  CallerSession& session);
 
 }  // namespace tresk
 

@@ -7,7 +7,7 @@
 namespace tresk {
 
 std::string NodeFiles::Path(const std::string& dosName) const {
-  return ResolveDosPath(workDir, dosName);
+  return ResolveDosPath(files, workDir, dosName);
 }
 
 long long TimeBudget::MinutesLeft() {

@@ -81,8 +81,10 @@ struct SysopSide {
 
 // The node directory: DOOR.CFG's settings and the game's files.
 struct NodeFiles {
-  explicit NodeFiles(std::string dir) : workDir(std::move(dir)) {}
+  NodeFiles(FileSystem& fs, std::string dir)
+      : files(fs), workDir(std::move(dir)) {}
 
+  FileSystem& files;
   std::string workDir;  // "" is the process's working directory
   DoorConfig config;
 
@@ -92,7 +94,7 @@ struct NodeFiles {
 
 struct Door {
   explicit Door(Platform& p)
-      : platform(p), time(p.clock), sysop(p.console), node(p.workDir) {}
+      : platform(p), time(p.clock), sysop(p.console), node(p.files, p.workDir) {}
 
   Platform& platform;
   CallerSession caller;

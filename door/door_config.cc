@@ -17,14 +17,15 @@ int ColourNumber(const std::string& line, int highest) {
 
 }  // namespace
 
-DoorConfig ReadDoorConfig(const std::string& path) {
+DoorConfig ReadDoorConfig(FileSystem& files, const std::string& path) {
   DoorConfig config;
-  ReadDoorConfig(path, config);
+  ReadDoorConfig(files, path, config);
   return config;
 }
 
-void ReadDoorConfig(const std::string& path, DoorConfig& config) {
-  TextReader reader(path);
+void ReadDoorConfig(FileSystem& files, const std::string& path,
+                    DoorConfig& config) {
+  TextReader reader(files, path);
   config.dropFileDir = reader.Required();
   config.boardName = reader.Required();
   config.spareLine3 = reader.Required();

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/file_system.h"
+
 namespace tresk {
 
 // The eleven lines of DOOR.CFG.
@@ -21,11 +23,12 @@ struct DoorConfig {
 };
 
 // Reads DOOR.CFG from `path`; throws DosError (53 missing, 62 short).
-DoorConfig ReadDoorConfig(const std::string& path);
+DoorConfig ReadDoorConfig(FileSystem& files, const std::string& path);
 // The same, filling `config` line by line: when the file is short, the
 // lines before the fault are kept (the failure's door.err then goes to the
 // log directory, when line 8 was read).
-void ReadDoorConfig(const std::string& path, DoorConfig& config);
+void ReadDoorConfig(FileSystem& files, const std::string& path,
+                    DoorConfig& config);
 
 }  // namespace tresk
 

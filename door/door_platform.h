@@ -8,6 +8,7 @@
 
 #include "door/sysop_console.h"
 #include "platform/clock.h"
+#include "platform/file_system.h"
 #include "platform/line.h"
 #include "platform/waiter.h"
 
@@ -18,6 +19,7 @@ struct Platform {
   Clock& clock;
   Waiter& waiter;
   LineOpener& lines;
+  FileSystem& files;
   // The directory that relative file names are taken from; "" is the
   // process's working directory.
   std::string workDir;

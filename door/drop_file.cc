@@ -4,8 +4,9 @@
 
 namespace tresk {
 
-void ReadDropFile(const std::string& path, CallerSession& session) {
-  TextReader reader(path);
+void ReadDropFile(FileSystem& files, const std::string& path,
+                  CallerSession& session) {
+  TextReader reader(files, path);
   std::string lines[53];
   for (int n = 1; n <= 52; ++n) lines[n] = reader.Required();
 

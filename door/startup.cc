@@ -74,7 +74,7 @@ void ChooseConsole(const ConsoleChooser& chooseConsole, bool remoteCall) {
   door.sysop.screen().SetColour(7, 0);
   door.sysop.screen().ClearAll();
 
-  ReadDoorConfig(door.node.Path("DOOR.CFG"), door.node.config);
+  ReadDoorConfig(door.node.files,door.node.Path("DOOR.CFG"), door.node.config);
   if (NumericValue(door.node.config.inputTimeoutMinutes) > 5) {
     door.node.config.inputTimeoutMinutes = "5";
   }
@@ -82,11 +82,11 @@ void ChooseConsole(const ConsoleChooser& chooseConsole, bool remoteCall) {
     LocalTestSetUp(session);
   } else {
     std::string dropFile = door.node.config.dropFileDir + "door.sys";
-    if (!FileExists(door.node.workDir, dropFile)) {
+    if (!FileExists(door.node.files, door.node.workDir, dropFile)) {
       ChooseConsole(chooseConsole, false);
       MissingDropFileNotice(door);
     }
-    ReadDropFile(door.node.Path(dropFile), session);
+    ReadDropFile(door.node.files,door.node.Path(dropFile), session);
   }
   ChooseConsole(chooseConsole, !session.localMode);
   session.portSpeed = UpperCase(door.node.config.lockedSpeed) == "NO"

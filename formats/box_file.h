@@ -5,7 +5,7 @@
 // an incomplete last record do not count. Several doors and the utility use
 // the file at once: every read-modify-write holds an exclusive lock on it.
 // Each record write goes through a journal beside the real file (links
-// resolved; common/box_journal.h), so one cut short by a kill is finished
+// resolved; formats/box_journal.h), so one cut short by a kill is finished
 // by the next use of the file on any node; a write that
 // fails is undone (an append cut back, a rewrite put back as far as the
 // system lets it). Each operation opens the file and closes it again.
@@ -16,13 +16,15 @@
 #include <string>
 
 #include "formats/box_record.h"
+#include "platform/file_system.h"
 
 namespace tresk {
 
 class BoxFile {
  public:
-  // `path` is the resolved path of BOX.DAT.
-  explicit BoxFile(std::string path) : path_(std::move(path)) {}
+  // `path` is the resolved path of BOX.DAT, used through `files`.
+  BoxFile(FileSystem& files, std::string path)
+      : files_(files), path_(std::move(path)) {}
 
   bool exists() const;
   // The number of whole records; 0 when the file is missing or empty.
@@ -66,6 +68,7 @@ class BoxFile {
   const std::string& path() const { return path_; }
 
  private:
+  FileSystem& files_;
   std::string path_;
 };
 

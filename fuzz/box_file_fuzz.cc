@@ -97,7 +97,7 @@ void CheckWriting(const BoxFile& file, std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto& scratch = tresk::fuzz::Scratch();
   std::string_view bytes = tresk::fuzz::Bytes(data, size);
-  BoxFile file(scratch.Write("BOX.DAT", bytes));
+  BoxFile file(tresk::PosixFileSystem(), scratch.Write("BOX.DAT", bytes));
   Check(file.exists(), "the file exists");
   CheckReading(file, bytes);
   CheckWriting(file, bytes);

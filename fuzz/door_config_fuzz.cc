@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = scratch.Write("DOOR.CFG", tresk::fuzz::Bytes(data, size));
   tresk::DoorConfig config;
   try {
-    config = tresk::ReadDoorConfig(path);
+    config = tresk::ReadDoorConfig(tresk::PosixFileSystem(), path);
   } catch (const tresk::DosError& error) {
     Check(error.number == tresk::dos::kInputPastEnd, "a short file is 62");
     return 0;

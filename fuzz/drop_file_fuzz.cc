@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = scratch.Write("DOOR.SYS", tresk::fuzz::Bytes(data, size));
   tresk::CallerSession session;
   try {
-    tresk::ReadDropFile(path, session);
+    tresk::ReadDropFile(tresk::PosixFileSystem(), path, session);
   } catch (const tresk::DosError& error) {
     Check(error.number == tresk::dos::kInputPastEnd, "a short file is 62");
     return 0;

@@ -1,12 +1,7 @@
 #include "platform/dos_files.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <strings.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -36,52 +31,23 @@ std::vector<std::string> SplitComponents(const std::string& path) {
 
 // The entry of `dir` whose name equals `name` without regard to case; an
 // exact match wins.
-std::string MatchEntry(const std::string& dir, const std::string& name) {
+std::string MatchEntry(FileSystem& files, const std::string& dir,
+                       const std::string& name) {
   if (name == "." || name == "..") return name;
   std::string probe = (dir.empty() ? "." : dir) + "/" + name;
-  struct stat st;
-  if (lstat(probe.c_str(), &st) == 0) return name;
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return name;
-  std::string found = name;
-  while (struct dirent* entry = readdir(d)) {
-    if (strcasecmp(entry->d_name, name.c_str()) == 0) {
-      found = entry->d_name;
-      break;
-    }
+  FileInfo info;
+  if (files.LinkStat(probe, info) == 0) return name;
+  std::vector<std::string> names;
+  if (files.ListDirectory(dir.empty() ? "." : dir, names) != 0) return name;
+  for (const std::string& entry : names) {
+    if (strcasecmp(entry.c_str(), name.c_str()) == 0) return entry;
   }
-  closedir(d);
-  return found;
-}
-
-// Maps an errno of opening `path` to a DOS number: a missing directory on
-// the way is "path not found", not "file not found".
-[[noreturn]] void ThrowOpenError(int error, const std::string& path) {
-  if (error == ENOENT) {
-    size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0) {
-      struct stat st;
-      if (stat(path.substr(0, slash).c_str(), &st) != 0) error = ENOTDIR;
-    }
-  }
-  ThrowErrno(error, path);
-}
-
-void WriteAll(int fd, const std::string& bytes, const std::string& path) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno(errno, path);
-    }
-    done += static_cast<size_t>(n);
-  }
+  return name;
 }
 
 }  // namespace
 
-std::string ResolveDosPath(const std::string& workDir,
+std::string ResolveDosPath(FileSystem& files, const std::string& workDir,
                            const std::string& dosName) {
   std::string name = dosName;
   for (char& c : name) {
@@ -92,7 +58,7 @@ std::string ResolveDosPath(const std::string& workDir,
   std::string path = absolute ? "" : base;
   for (const std::string& part : SplitComponents(name)) {
     std::string dir = absolute && path.empty() ? "/" : path;
-    std::string entry = MatchEntry(dir, part);
+    std::string entry = MatchEntry(files, dir, part);
     if (path.empty()) {
       path = absolute ? "/" + entry : entry;
     } else if (path == "/") {
@@ -105,25 +71,33 @@ std::string ResolveDosPath(const std::string& workDir,
   return path;
 }
 
-bool PathExists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
+bool PathExists(FileSystem& files, const std::string& path) {
+  FileInfo info;
+  return files.LinkStat(path, info) == 0;
 }
 
-TextReader::TextReader(const std::string& path) : path_(path) {
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) ThrowOpenError(errno, path);
-  struct stat st;
-  if (fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd_);
-    fd_ = -1;
-    ThrowErrno(EISDIR, path);
+void ThrowFileError(FileSystem& files, int error, const std::string& path) {
+  if (error == ENOENT) {
+    size_t slash = path.find_last_of('/');
+    FileInfo info;
+    if (slash != std::string::npos && slash > 0 &&
+        files.Stat(path.substr(0, slash), info) != 0) {
+      error = ENOTDIR;
+    }
   }
+  ThrowErrno(error, path);
 }
 
-TextReader::~TextReader() {
-  if (fd_ >= 0) close(fd_);
+TextReader::TextReader(FileSystem& files, const std::string& path)
+    : path_(path) {
+  if (int error = files.Open(path, kRead, file_)) {
+    ThrowFileError(files, error, path);
+  }
+  FileInfo info;
+  if (file_->Stat(info) == 0 && info.directory) ThrowErrno(EISDIR, path);
 }
+
+TextReader::~TextReader() = default;
 
 bool TextReader::Fill() {
   if (eof_) return false;
@@ -131,17 +105,16 @@ bool TextReader::Fill() {
     buffer_.erase(0, pos_);
     pos_ = 0;
   }
-  char chunk[65536];
-  ssize_t n;
-  do {
-    n = read(fd_, chunk, sizeof chunk);
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) ThrowErrno(errno, path_);
-  if (n == 0) {
+  constexpr size_t kChunk = 65536;
+  if (int error = file_->ReadAt(offset_, kChunk, chunk_)) {
+    ThrowErrno(error, path_);
+  }
+  if (chunk_.empty()) {
     eof_ = true;
     return false;
   }
-  buffer_.append(chunk, static_cast<size_t>(n));
+  offset_ += chunk_.size();
+  buffer_ += chunk_;
   return true;
 }
 
@@ -187,8 +160,9 @@ std::string TextReader::Required() {
   return line;
 }
 
-std::vector<std::string> ReadTextLines(const std::string& path) {
-  TextReader reader(path);
+std::vector<std::string> ReadTextLines(FileSystem& files,
+                                       const std::string& path) {
+  TextReader reader(files, path);
   std::vector<std::string> lines;
   std::string line;
   while (reader.Next(line)) lines.push_back(line);
@@ -224,74 +198,53 @@ bool ProcessAlive(long pid) {
 // Opens `path` for appending, creating it when missing; `created` tells
 // whether this call may have made the entry, `readable` whether the file's
 // end can be read back.
-int OpenForAppend(const std::string& path, bool& created, bool& readable) {
+std::unique_ptr<File> OpenForAppend(FileSystem& files, const std::string& path,
+                                    bool& created, bool& readable) {
   created = false;
   readable = true;
-  for (;;) {
-    int fd = open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
-    if (fd >= 0) return fd;
-    if (errno == EINTR) continue;
-    if (errno == EACCES) {
-      // A file its user may write but not read: appended to blind.
-      fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-      if (fd >= 0) {
-        readable = false;
-        return fd;
-      }
+  std::unique_ptr<File> file;
+  int error = files.Open(path, kRead | kWrite | kAppend, file);
+  if (error == 0) return file;
+  if (error == EACCES) {
+    // A file its user may write but not read: appended to blind.
+    if (files.Open(path, kWrite | kAppend, file) == 0) {
+      readable = false;
+      return file;
     }
-    if (errno != ENOENT) ThrowOpenError(errno, path);
-    // Missing, or a link to a file not made yet: created where it points.
-    fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) ThrowOpenError(errno, path);
-    created = true;
-    return fd;
   }
+  if (error != ENOENT) ThrowFileError(files, error, path);
+  // Missing, or a link to a file not made yet: created where it points.
+  error = files.Open(path, kRead | kWrite | kAppend | kCreate, file);
+  if (error != 0) ThrowFileError(files, error, path);
+  created = true;
+  return file;
 }
 
 // The byte at `offset`, or -1 when it cannot be read.
-int ByteAt(int fd, off_t offset) {
-  char c;
-  ssize_t n;
-  do {
-    n = pread(fd, &c, 1, offset);
-  } while (n < 0 && errno == EINTR);
-  return n == 1 ? static_cast<unsigned char>(c) : -1;
-}
-
-int TruncateTo(int fd, off_t length) {
-  while (ftruncate(fd, length) != 0) {
-    if (errno != EINTR) return errno;
-  }
-  return 0;
+int ByteAt(File& file, uint64_t offset) {
+  std::string byte;
+  if (file.ReadAt(offset, 1, byte) != 0 || byte.size() != 1) return -1;
+  return static_cast<unsigned char>(byte[0]);
 }
 
 }  // namespace
 
-std::string RealFilePath(const std::string& path) {
+std::string RealFilePath(FileSystem& files, const std::string& path) {
   std::string current = path;
+  std::string resolved;
   // A chain of links, the last pointing to a file not made yet, is
-  // followed by hand; realpath answers only for existing files.
+  // followed by hand; RealPath answers only for existing files.
   for (int depth = 0; depth < 40; ++depth) {
-    if (char* real = realpath(current.c_str(), nullptr)) {
-      std::string resolved = real;
-      free(real);
-      return resolved;
-    }
-    char target[4096];
-    ssize_t n = readlink(current.c_str(), target, sizeof target - 1);
-    if (n <= 0) break;
-    target[n] = '\0';
-    current = target[0] == '/' ? std::string(target)
-                               : DirectoryOf(current) + "/" + target;
+    if (files.RealPath(current, resolved) == 0) return resolved;
+    std::string target;
+    if (files.ReadLink(current, target) != 0 || target.empty()) break;
+    current = target[0] == '/' ? target : DirectoryOf(current) + "/" + target;
   }
   // The directory resolved, the name as written.
   std::string dir = DirectoryOf(current);
   size_t slash = current.find_last_of('/');
-  std::string name =
-      slash == std::string::npos ? current : current.substr(slash + 1);
-  if (char* real = realpath(dir.c_str(), nullptr)) {
-    std::string resolved = real;
-    free(real);
+  std::string name = slash == std::string::npos ? current : current.substr(slash + 1);
+  if (files.RealPath(dir, resolved) == 0) {
     return (resolved == "/" ? "" : resolved) + "/" + name;
   }
   return current;
@@ -304,21 +257,14 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-int SyncDirectoryError(const std::string& dir) {
-  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int error = 0;
-  while (fsync(fd) != 0) {
-    if (errno == EINTR) continue;
-    if (errno != EINVAL && errno != ENOTSUP) error = errno;
-    break;
-  }
-  close(fd);
-  return error;
+int SyncDirectoryError(FileSystem& files, const std::string& dir) {
+  int error = files.SyncDirectory(dir);
+  // A file system that cannot sync a directory is no fault.
+  return error == EINVAL || error == ENOTSUP ? 0 : error;
 }
 
-void SyncDirectory(const std::string& dir) {
-  if (int error = SyncDirectoryError(dir)) ThrowErrno(error, dir);
+void SyncDirectory(FileSystem& files, const std::string& dir) {
+  if (int error = SyncDirectoryError(files, dir)) ThrowErrno(error, dir);
 }
 
 std::string TemporaryPrefix() {
@@ -338,8 +284,7 @@ bool IsStaleTemporary(const std::string& name, const std::string& host,
   // .tresk.HOST.PID.XXXXXX
   std::string rest = name.substr(kTemporaryNamed.size());
   size_t last = rest.find_last_of('.');
-  if (last == std::string::npos || rest.size() - last - 1 != kRandom)
-    return false;
+  if (last == std::string::npos || rest.size() - last - 1 != kRandom) return false;
   size_t before = rest.find_last_of('.', last - 1);
   if (before == std::string::npos || last == 0) return false;
   if (rest.substr(0, before) != host) return false;
@@ -351,130 +296,104 @@ bool IsStaleTemporary(const std::string& name, const std::string& host,
   return !processAlive(std::stol(pid));
 }
 
-void RemoveStaleTemporaries(const std::string& dir) {
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return;
+void RemoveStaleTemporaries(FileSystem& files, const std::string& dir) {
+  std::vector<std::string> names;
+  if (files.ListDirectory(dir, names) != 0) return;
   const std::string host = HostForName();
   const long long now = time(nullptr);
   bool removed = false;
-  while (struct dirent* entry = readdir(d)) {
-    std::string name = entry->d_name;
+  for (const std::string& name : names) {
     if (!name.starts_with(".tresk")) continue;
     std::string path = dir + "/" + name;
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (IsStaleTemporary(name, host, st.st_mtime, now, ProcessAlive) &&
-        unlink(path.c_str()) == 0) {
+    FileInfo info;
+    if (files.LinkStat(path, info) != 0 || !info.regular) continue;
+    if (IsStaleTemporary(name, host, info.modified, now, ProcessAlive) &&
+        files.Remove(path) == 0) {
       removed = true;
     }
   }
-  closedir(d);
-  if (removed) {
-    try {
-      SyncDirectory(dir);
-    } catch (const DosError&) {
-      // A leftover that comes back after a power cut is removed again.
-    }
-  }
+  // A leftover that comes back after a power cut is removed again.
+  if (removed) SyncDirectoryError(files, dir);
 }
 
-void AppendToFile(const std::string& path, const std::string& bytes) {
+void AppendToFile(FileSystem& files, const std::string& path,
+                  const std::string& bytes) {
   bool created = false;
   bool readable = true;
-  int fd = OpenForAppend(path, created, readable);
-  auto fail = [&](int error) {
-    close(fd);
-    ThrowErrno(error, path);
-  };
-  struct stat st;
-  if (fstat(fd, &st) != 0) fail(errno);
+  std::unique_ptr<File> file = OpenForAppend(files, path, created, readable);
+  auto fail = [&](int error) { ThrowErrno(error, path); };
+  FileInfo info;
+  if (int error = file->Stat(info)) fail(error);
   // Read-only, as the DOS attribute was, whoever runs the program.
-  if ((st.st_mode & 0222) == 0) fail(EACCES);
+  if ((info.mode & 0222) == 0) fail(EACCES);
   // Under the lock no other node appends, so an entry cut short (a full
   // disk) can be taken off again and the file never holds half an entry.
   // Without it (a file system that has no locks) nothing is ever cut: the
   // bytes cut could be another node's entry.
-  int lockError = 0;
-  while (flock(fd, LOCK_EX) != 0) {
-    if (errno == EINTR) continue;
-    lockError = errno;
-    break;
-  }
-  if (fstat(fd, &st) != 0) fail(errno);
-  off_t length = st.st_size;
+  int lockError = file->Lock(LockKind::kExclusive);
+  if (int error = file->Stat(info)) fail(error);
+  uint64_t length = info.size;
   std::string entry;
   if (readable && length > 0) {
-    int last = ByteAt(fd, length - 1);
+    int last = ByteAt(*file, length - 1);
     if (last == kCtrlZ) {
       // Text ends at a Ctrl-Z: it goes, or the entry would never be read.
       if (lockError != 0) fail(lockError);
-      if (int error = TruncateTo(fd, length - 1)) fail(error);
+      if (int error = file->Truncate(length - 1)) fail(error);
       --length;
-      last = length > 0 ? ByteAt(fd, length - 1) : '\n';
+      last = length > 0 ? ByteAt(*file, length - 1) : '\n';
     }
-    if (last == '\r')
-      entry = "\n";
-    else if (last != '\n' && last >= 0)
-      entry = "\r\n";
+    if (last == '\r') entry = "\n";
+    else if (last != '\n' && last >= 0) entry = "\r\n";
   }
   entry += bytes;
-  try {
-    WriteAll(fd, entry, path);
-  } catch (...) {
-    if (lockError == 0) TruncateTo(fd, length);
-    close(fd);
-    throw;
+  if (int error = file->Append(entry)) {
+    if (lockError == 0) file->Truncate(length);
+    fail(error);
   }
-  if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, path);
+  if (int error = file->Close()) fail(error);
   if (created) {
-    std::string dir = DirectoryOf(RealFilePath(path));
-    SyncDirectory(dir);
-    RemoveStaleTemporaries(dir);
+    std::string dir = DirectoryOf(RealFilePath(files, path));
+    SyncDirectory(files, dir);
+    RemoveStaleTemporaries(files, dir);
   }
 }
 
-void ReplaceFile(const std::string& linkOrPath, const std::string& bytes) {
+void ReplaceFile(FileSystem& files, const std::string& linkOrPath,
+                 const std::string& bytes) {
   // A file that is a symbolic link (a node directory linking the game's
   // shared files) is replaced where the link points, keeping the link.
-  std::string path = RealFilePath(linkOrPath);
+  std::string path = RealFilePath(files, linkOrPath);
   std::string dir = DirectoryOf(path);
-  RemoveStaleTemporaries(dir);
+  RemoveStaleTemporaries(files, dir);
   // Named after its writer, so that one left by a kill can be told from
   // one still being written.
-  std::string temp = dir + "/" + TemporaryPrefix() + "XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) ThrowOpenError(errno, path);
+  std::unique_ptr<File> file;
+  std::string temp;
+  if (int error = files.CreateTemporary(dir, TemporaryPrefix(), file, temp)) {
+    ThrowFileError(files, error, path);
+  }
   try {
     // Keep the old file's permissions when there is one.
-    struct stat st;
-    mode_t mode;
-    if (stat(path.c_str(), &st) == 0) {
+    FileInfo info;
+    if (files.Stat(path, info) == 0) {
       // A file without write bits is read-only, as the DOS attribute was,
       // even for a user whom the system would let write it.
-      if ((st.st_mode & 0222) == 0) ThrowErrno(EACCES, path);
-      if (access(path.c_str(), W_OK) != 0) ThrowErrno(errno, path);
-      mode = st.st_mode & 07777;
-    } else {
-      mode_t mask = umask(0);
-      umask(mask);
-      mode = 0666 & ~mask;
+      if ((info.mode & 0222) == 0) ThrowErrno(EACCES, path);
+      if (int error = files.CheckWritable(path)) ThrowErrno(error, path);
+      if (int error = file->SetMode(info.mode)) ThrowErrno(error, path);
     }
-    if (fchmod(fd, mode) != 0) ThrowErrno(errno, path);
-    WriteAll(fd, bytes, path);
-    if (fsync(fd) != 0) ThrowErrno(errno, path);
-    if (close(fd) != 0) {
-      fd = -1;
-      ThrowErrno(errno, path);
-    }
-    fd = -1;
-    if (rename(temp.c_str(), path.c_str()) != 0) ThrowErrno(errno, path);
+    if (int error = file->WriteAt(0, bytes)) ThrowErrno(error, path);
+    if (int error = file->Sync()) ThrowErrno(error, path);
+    if (int error = file->Close()) ThrowErrno(error, path);
+    if (int error = files.Rename(temp, path)) ThrowErrno(error, path);
   } catch (...) {
-    if (fd >= 0) close(fd);
-    unlink(temp.c_str());
+    file.reset();
+    files.Remove(temp);
     throw;
   }
   // Until the directory is synced a power cut can bring the old file back.
-  SyncDirectory(dir);
+  SyncDirectory(files, dir);
 }
 
 std::string DosLines(const std::vector<std::string>& lines) {

@@ -13,17 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace tresk {
 
 // The Linux path of `dosName` taken from `workDir` ("" for the working
 // directory; ignored when `dosName` is absolute). Each component that
 // matches an existing entry when compared without case takes that entry's
 // name; the others stay as written, so a new file is created as named.
-std::string ResolveDosPath(const std::string& workDir,
+std::string ResolveDosPath(FileSystem& files, const std::string& workDir,
                            const std::string& dosName);
 
 // True when a directory entry of that name exists (any kind of entry).
-bool PathExists(const std::string& path);
+bool PathExists(FileSystem& files, const std::string& path);
 
 // Lines longer than this are cut; the rest of the line is skipped. It keeps
 // a 10 MB line in a drop file from costing 10 MB.
@@ -33,7 +35,7 @@ inline constexpr size_t kMaxTextLine = 32767;
 class TextReader {
  public:
   // Throws DosError (53 missing, 76 no such directory, 70 unreadable).
-  explicit TextReader(const std::string& path);
+  TextReader(FileSystem& files, const std::string& path);
   ~TextReader();
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
@@ -47,14 +49,17 @@ class TextReader {
   bool Fill();
 
   std::string path_;
-  int fd_ = -1;
+  std::unique_ptr<File> file_;
+  uint64_t offset_ = 0;
   std::string buffer_;
+  std::string chunk_;
   size_t pos_ = 0;
   bool eof_ = false;
 };
 
 // Every line of a text file.
-std::vector<std::string> ReadTextLines(const std::string& path);
+std::vector<std::string> ReadTextLines(FileSystem& files,
+                                       const std::string& path);
 
 // Appends `bytes` with one write to the file opened for appending, creating
 // it when missing, so entries of two processes never interleave. The entry
@@ -63,32 +68,39 @@ std::vector<std::string> ReadTextLines(const std::string& path);
 // file's lock, a write cut short is cut back off again; where the lock
 // cannot be had the entry still goes out, but nothing is ever cut, and a
 // Ctrl-Z that would hide the entry is a failure (the lock's error).
-void AppendToFile(const std::string& path, const std::string& bytes);
+void AppendToFile(FileSystem& files, const std::string& path,
+                  const std::string& bytes);
 
 // Replaces the file's content with `bytes`: a temporary file in the same
 // directory, synced, then renamed over the old one, and the directory
 // synced. A symbolic link is replaced where it points.
-void ReplaceFile(const std::string& path, const std::string& bytes);
+void ReplaceFile(FileSystem& files, const std::string& path,
+                 const std::string& bytes);
 
 // The path with every symbolic link resolved, or `path` itself when it
 // cannot be resolved (a missing file).
-std::string RealFilePath(const std::string& path);
+std::string RealFilePath(FileSystem& files, const std::string& path);
 
 // The directory part of `path` ("." for a bare name).
 std::string DirectoryOf(const std::string& path);
 
+// Throws DosError for `error` (an errno) met on `path`: a missing
+// directory on the way is "path not found", not "file not found".
+[[noreturn]] void ThrowFileError(FileSystem& files, int error,
+                                 const std::string& path);
+
 // Makes the entries of `dir` durable (after a create, rename or unlink).
 // A file system that cannot sync a directory is no failure; any other
 // fault throws DosError.
-void SyncDirectory(const std::string& dir);
+void SyncDirectory(FileSystem& files, const std::string& dir);
 // The same, returning 0 or the errno of the fault.
-int SyncDirectoryError(const std::string& dir);
+int SyncDirectoryError(FileSystem& files, const std::string& dir);
 
 // Removes temporary files that writers killed mid-replace left in `dir`:
 // those of this host whose process is gone, and those of the older unnamed
 // form when over a day old. Another host's are never touched. Reports
 // nothing.
-void RemoveStaleTemporaries(const std::string& dir);
+void RemoveStaleTemporaries(FileSystem& files, const std::string& dir);
 
 // The name part of a temporary file of this process (before mkstemp's six
 // characters), and whether `name` is one whose writer on this host is

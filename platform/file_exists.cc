@@ -4,9 +4,10 @@
 
 namespace tresk {
 
-bool FileExists(const std::string& workDir, const std::string& name) {
+bool FileExists(FileSystem& files, const std::string& workDir,
+                const std::string& name) {
   if (name.empty()) return false;
-  return PathExists(ResolveDosPath(workDir, name));
+  return PathExists(files, ResolveDosPath(files, workDir, name));
 }
 
 }  // namespace tresk

@@ -3,12 +3,15 @@
 
 #include <string>
 
+#include "platform/file_system.h"
+
 namespace tresk {
 
 // True when a directory entry of `name` (resolved from `workDir` without
 // regard to case) exists: a file, a hidden file or a directory. An empty
 // name is false. Reports no error.
-bool FileExists(const std::string& workDir, const std::string& name);
+bool FileExists(FileSystem& files, const std::string& workDir,
+                const std::string& name);
 
 }  // namespace tresk
 

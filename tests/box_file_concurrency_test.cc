@@ -30,7 +30,7 @@ std::string Renter(int process, int k) {
 // One node: rents its boxes, trying to crack one of the first boxes after
 // each, and writes what it got ("A number renter", "C number") to `report`.
 void Node(const std::string& path, int process, const std::string& report) {
-  BoxFile file(path);
+  BoxFile file(PosixFileSystem(), path);
   std::ostringstream out;
   for (int k = 0; k < kAppendsEach; ++k) {
     long n = file.AppendBox(RentedBox(Renter(process, k), "Node", "Gold",
@@ -47,7 +47,7 @@ void Node(const std::string& path, int process, const std::string& report) {
 
 TEST(BoxFileConcurrencyTest, NodesRentDistinctBoxesAndCrackEachBoxOnce) {
   testing::TempDir dir;
-  BoxFile file(dir.File("BOX.DAT"));
+  BoxFile file(PosixFileSystem(), dir.File("BOX.DAT"));
   for (int i = 1; i <= kFirstBoxes; ++i) {
     file.AppendBox(RentedBox("First" + std::to_string(i), "Town", "Gem", "0000"));
   }

@@ -1,7 +1,5 @@
 // BOX.DAT records and the file operations on them.
 
-#include "formats/box_file.h"
-
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/box_file.h"
 #include "formats/box_journal.h"
 #include "formats/box_record.h"
 #include "gtest/gtest.h"
@@ -78,7 +77,7 @@ TEST(BoxRecordTest, OwnerIsComparedTrimmedWithoutCase) {
 
 TEST(BoxFileTest, CountsOnlyWholeRecords) {
   TempDir dir;
-  BoxFile file(dir.File("BOX.DAT"));
+  BoxFile file(PosixFileSystem(), dir.File("BOX.DAT"));
   EXPECT_FALSE(file.exists());
   EXPECT_EQ(file.boxCount(), 0);
   for (auto [length, count] : std::vector<std::pair<size_t, long>>{
@@ -91,7 +90,7 @@ TEST(BoxFileTest, CountsOnlyWholeRecords) {
 
 TEST(BoxFileTest, AppendCreatesTheFileAndOverwritesAnIncompleteRecord) {
   TempDir dir;
-  BoxFile file(dir.File("BOX.DAT"));
+  BoxFile file(PosixFileSystem(), dir.File("BOX.DAT"));
   BoxRecord first = RentedBox("First", "Here", "Coins", "1111");
   EXPECT_EQ(file.AppendBox(first), 1);
   EXPECT_EQ(dir.Read("BOX.DAT"), first.ToBytes());
@@ -107,7 +106,7 @@ TEST(BoxFileTest, CrackWritesOneRecordAndRefusesAnOpenedBox) {
   TempDir dir;
   std::string before = Boxes(3);
   dir.Write("BOX.DAT", before);
-  BoxFile file(dir.File("BOX.DAT"));
+  BoxFile file(PosixFileSystem(), dir.File("BOX.DAT"));
   auto crack = [](const BoxRecord& box) {
     return CrackedBox(box, "Eve", "Nowhere");
   };
@@ -134,7 +133,7 @@ TEST(BoxFileTest, WriteBoxRewritesOnlyAnExistingRecord) {
   TempDir dir;
   std::string before = Boxes(3);
   dir.Write("BOX.DAT", before);
-  BoxFile file(dir.File("BOX.DAT"));
+  BoxFile file(PosixFileSystem(), dir.File("BOX.DAT"));
   file.writeBox(3, DeletedBox());
   EXPECT_EQ(dir.Read("BOX.DAT"), before.substr(0, 350) + DeletedBox().ToBytes());
   for (long n : {0L, 4L}) {
@@ -149,7 +148,7 @@ TEST(BoxFileTest, WalksBlocksAndFindsTheOwnerPastTheFirstBlock) {
   std::string bytes = Boxes(2500);
   bytes.replace(2100 * 175, 60, Padded("  Late Renter", 60));
   dir.Write("BOX.DAT", bytes + "partial");
-  BoxFile file(dir.File("BOX.DAT"));
+  BoxFile file(PosixFileSystem(), dir.File("BOX.DAT"));
   EXPECT_EQ(file.FindOwnedBox("late renter"), 2101);
   EXPECT_EQ(file.FindOwnedBox("Nobody"), std::nullopt);
 
@@ -167,13 +166,13 @@ TEST(BoxFileTest, WalksBlocksAndFindsTheOwnerPastTheFirstBlock) {
     return n < 1500;
   });
   EXPECT_EQ(last, 1500);
-  EXPECT_EQ(BoxFile(dir.File("NONE.DAT")).FindOwnedBox("x"), std::nullopt);
+  EXPECT_EQ(BoxFile(PosixFileSystem(), dir.File("NONE.DAT")).FindOwnedBox("x"), std::nullopt);
 }
 
 // The check of renting reads raw records; it must answer as OwnedBy does.
 TEST(BoxFileTest, FindOwnedBoxAgreesWithOwnedBy) {
   TempDir dir;
-  BoxFile file(dir.File("BOX.DAT"));
+  BoxFile file(PosixFileSystem(), dir.File("BOX.DAT"));
   const std::vector<std::string> names = {
       "John Smith", " JOHN SMITH  ", "john  smith", "John Smiths", "",
       "   ", "\x8e\x81ller", "\x8e\x81LLER", std::string(70, 'z')};
@@ -194,7 +193,7 @@ TEST(BoxFileTest, ReadOnlyFileRefusesEveryWrite) {
   std::string before = Boxes(1) + "tail";
   dir.Write("BOX.DAT", before);
   chmod(dir.File("BOX.DAT").c_str(), 0444);
-  BoxFile file(dir.File("BOX.DAT"));
+  BoxFile file(PosixFileSystem(), dir.File("BOX.DAT"));
   try {
     file.AppendBox(DeletedBox());
     FAIL() << "append succeeded";
@@ -223,7 +222,7 @@ TEST(BoxFileTest, FailedAppendCutsTheFileBack) {
     setrlimit(RLIMIT_FSIZE, &limit);
     int status = 1;
     try {
-      BoxFile(dir.File("BOX.DAT")).AppendBox(DeletedBox());
+      BoxFile(PosixFileSystem(), dir.File("BOX.DAT")).AppendBox(DeletedBox());
     } catch (const DosError& error) {
       status = error.number == dos::kDiskFull ? 0 : 2;
     }
@@ -263,12 +262,10 @@ TEST(BoxJournalTest, TheNextUseOnAnyNodeFinishesAWriteThatWasCutShort) {
   dir.Write("shared/.keep", "");
   dir.Write("node1/.keep", "");
   dir.Write("node2/.keep", "");
-  std::filesystem::create_symlink(dir.File("shared/BOX.DAT"),
-                                  dir.File("node1/BOX.DAT"));
-  std::filesystem::create_symlink(dir.File("shared/BOX.DAT"),
-                                  dir.File("node2/BOX.DAT"));
-  BoxFile node1(dir.File("node1/BOX.DAT"));
-  BoxFile node2(dir.File("node2/BOX.DAT"));
+  std::filesystem::create_symlink(dir.File("shared/BOX.DAT"), dir.File("node1/BOX.DAT"));
+  std::filesystem::create_symlink(dir.File("shared/BOX.DAT"), dir.File("node2/BOX.DAT"));
+  BoxFile node1(PosixFileSystem(), dir.File("node1/BOX.DAT"));
+  BoxFile node2(PosixFileSystem(), dir.File("node2/BOX.DAT"));
   node1.AppendBox(RentedBox("Owner", "Town", "Gold", "1234"));
   std::string before = dir.Read("shared/BOX.DAT");
   BoxRecord cracked = CrackedBox(node1.readBox(1), "Thief", "Elsewhere");
@@ -288,13 +285,12 @@ TEST(BoxJournalTest, TheNextUseOnAnyNodeFinishesAWriteThatWasCutShort) {
 
 TEST(BoxJournalTest, ATornOrStaleJournalIsDroppedAndTheFileKept) {
   TempDir dir;
-  BoxFile file(dir.File("BOX.DAT"));
+  BoxFile file(PosixFileSystem(), dir.File("BOX.DAT"));
   file.AppendBox(RentedBox("Owner", "Town", "Gold", "1234"));
   const std::string one = dir.Read("BOX.DAT");
   const std::string record = CrackedBox(file.readBox(1), "T", "E").ToBytes();
   const std::string entry = Journal(0, one, record);
-  const std::string other =
-      RentedBox("Other", "Town", "Gold", "4321").ToBytes();
+  const std::string other = RentedBox("Other", "Town", "Gold", "4321").ToBytes();
   JournalWrite old;  // the older form, which kept no old length
   old.offset = 175 * 100000;
   old.record = record;
@@ -318,8 +314,7 @@ TEST(BoxJournalTest, ATornOrStaleJournalIsDroppedAndTheFileKept) {
   for (const Case& c : cases) {
     dir.Write("BOX.DAT", c.file);
     dir.Write("BOX.DAT.jnl", c.journal);
-    EXPECT_EQ(file.boxCount(), static_cast<long>(c.file.size() / 175))
-        << c.what;
+    EXPECT_EQ(file.boxCount(), static_cast<long>(c.file.size() / 175)) << c.what;
     EXPECT_EQ(dir.Read("BOX.DAT"), c.file) << c.what;
     EXPECT_FALSE(dir.Exists("BOX.DAT.jnl")) << c.what;
   }

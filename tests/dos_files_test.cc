@@ -27,16 +27,16 @@ int ErrorOf(const std::function<void()>& step) {
 TEST(DosFilesTest, NamesAreFoundWithoutRegardToCase) {
   TempDir dir;
   dir.Write("Logs/DOOR.SYS", "x");
-  EXPECT_EQ(ResolveDosPath(dir.path(), "logs\\door.sys"),
+  EXPECT_EQ(ResolveDosPath(PosixFileSystem(), dir.path(), "logs\\door.sys"),
             dir.path() + "/Logs/DOOR.SYS");
   // A name that matches nothing is created as written.
-  EXPECT_EQ(ResolveDosPath(dir.path(), "logs\\new.TXT"),
+  EXPECT_EQ(ResolveDosPath(PosixFileSystem(), dir.path(), "logs\\new.TXT"),
             dir.path() + "/Logs/new.TXT");
-  EXPECT_EQ(ResolveDosPath(dir.path(), "/tmp"), "/tmp");
-  EXPECT_TRUE(FileExists(dir.path(), "LOGS"));
-  EXPECT_TRUE(FileExists(dir.path(), "logs/door.SYS"));
-  EXPECT_FALSE(FileExists(dir.path(), ""));
-  EXPECT_FALSE(FileExists(dir.path(), "BOX.DAT"));
+  EXPECT_EQ(ResolveDosPath(PosixFileSystem(), dir.path(), "/tmp"), "/tmp");
+  EXPECT_TRUE(FileExists(PosixFileSystem(), dir.path(), "LOGS"));
+  EXPECT_TRUE(FileExists(PosixFileSystem(), dir.path(), "logs/door.SYS"));
+  EXPECT_FALSE(FileExists(PosixFileSystem(), dir.path(), ""));
+  EXPECT_FALSE(FileExists(PosixFileSystem(), dir.path(), "BOX.DAT"));
 }
 
 TEST(DosFilesTest, ReadsLinesEndedEitherWayWithAnOptionalCtrlZ) {
@@ -44,16 +44,16 @@ TEST(DosFilesTest, ReadsLinesEndedEitherWayWithAnOptionalCtrlZ) {
   dir.Write("a.txt", "one\r\ntwo\nthree\r\nlast");
   dir.Write("b.txt", "one\r\n\x1a");
   dir.Write("c.txt", "");
-  EXPECT_EQ(ReadTextLines(dir.File("a.txt")),
+  EXPECT_EQ(ReadTextLines(PosixFileSystem(), dir.File("a.txt")),
             (std::vector<std::string>{"one", "two", "three", "last"}));
-  EXPECT_EQ(ReadTextLines(dir.File("b.txt")), (std::vector<std::string>{"one"}));
-  EXPECT_TRUE(ReadTextLines(dir.File("c.txt")).empty());
+  EXPECT_EQ(ReadTextLines(PosixFileSystem(), dir.File("b.txt")), (std::vector<std::string>{"one"}));
+  EXPECT_TRUE(ReadTextLines(PosixFileSystem(), dir.File("c.txt")).empty());
 }
 
 TEST(DosFilesTest, OverlongLinesAreCut) {
   TempDir dir;
   dir.Write("big.txt", std::string(100000, 'x') + "\r\nnext\r\n");
-  std::vector<std::string> lines = ReadTextLines(dir.File("big.txt"));
+  std::vector<std::string> lines = ReadTextLines(PosixFileSystem(), dir.File("big.txt"));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].size(), kMaxTextLine);
   EXPECT_EQ(lines[1], "next");
@@ -64,23 +64,23 @@ TEST(DosFilesTest, FailuresCarryTheirDosNumbers) {
   dir.Write("short.txt", "one\r\n");
   dir.Write("ro.txt", "old");
   chmod(dir.File("ro.txt").c_str(), 0444);
-  EXPECT_EQ(ErrorOf([&] { TextReader r(dir.File("missing")); }), 53);
-  EXPECT_EQ(ErrorOf([&] { TextReader r(dir.File("nodir/x")); }), 76);
+  EXPECT_EQ(ErrorOf([&] { TextReader r(PosixFileSystem(), dir.File("missing")); }), 53);
+  EXPECT_EQ(ErrorOf([&] { TextReader r(PosixFileSystem(), dir.File("nodir/x")); }), 76);
   EXPECT_EQ(ErrorOf([&] {
-              TextReader r(dir.File("short.txt"));
+              TextReader r(PosixFileSystem(), dir.File("short.txt"));
               r.Required();
               r.Required();
             }),
             62);
-  EXPECT_EQ(ErrorOf([&] { AppendToFile(dir.File("nodir/log"), "x"); }), 76);
-  EXPECT_EQ(ErrorOf([&] { ReplaceFile(dir.File("ro.txt"), "new"); }), 70);
+  EXPECT_EQ(ErrorOf([&] { AppendToFile(PosixFileSystem(), dir.File("nodir/log"), "x"); }), 76);
+  EXPECT_EQ(ErrorOf([&] { ReplaceFile(PosixFileSystem(), dir.File("ro.txt"), "new"); }), 70);
   EXPECT_EQ(dir.Read("ro.txt"), "old");
 }
 
 TEST(DosFilesTest, ReplaceLeavesNoTemporaryFileBehind) {
   TempDir dir;
   dir.Write("TRESK.SYS", "CLOSED\r\n");
-  ReplaceFile(dir.File("TRESK.SYS"), "OPEN\r\n");
+  ReplaceFile(PosixFileSystem(), dir.File("TRESK.SYS"), "OPEN\r\n");
   EXPECT_EQ(dir.Read("TRESK.SYS"), "OPEN\r\n");
   int entries = 0;
   for (auto& e : std::filesystem::directory_iterator(dir.path())) {
@@ -96,7 +96,7 @@ TEST(DosFilesTest, ReplaceThroughALinkKeepsTheLink) {
   dir.Write("node1/.keep", "");
   std::filesystem::create_symlink(dir.File("shared/TRESK.SYS"),
                                   dir.File("node1/TRESK.SYS"));
-  ReplaceFile(dir.File("node1/TRESK.SYS"), "OPEN\r\n");
+  ReplaceFile(PosixFileSystem(), dir.File("node1/TRESK.SYS"), "OPEN\r\n");
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File("node1/TRESK.SYS")));
   EXPECT_EQ(dir.Read("shared/TRESK.SYS"), "OPEN\r\n");
 }
@@ -138,7 +138,7 @@ TEST(DosFilesTest, TemporaryFilesOfGoneWritersAreRemovedByTheNextReplace) {
     times[1] = times[0];
     utimes(dir.File(c.name).c_str(), times);
   }
-  ReplaceFile(dir.File("TRESK.SYS"), "OPEN\r\n");
+  ReplaceFile(PosixFileSystem(), dir.File("TRESK.SYS"), "OPEN\r\n");
   for (const Case& c : cases) {
     EXPECT_EQ(dir.Exists(c.name), !c.removed) << c.name;
   }
@@ -164,7 +164,7 @@ TEST(DosFilesTest, AnAppendStartsOnALineOfItsOwn) {
   for (const Case& c : cases) {
     TempDir dir;
     dir.Write("list", c.before);
-    AppendToFile(dir.File("list"), "new\r\n");
+    AppendToFile(PosixFileSystem(), dir.File("list"), "new\r\n");
     EXPECT_EQ(dir.Read("list"), c.after) << c.before;
   }
 }

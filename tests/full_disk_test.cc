@@ -1,18 +1,13 @@
-// Whole calls on a disk that fills up in the middle of a write. The child
-// that runs the call may not grow any file past a limit (RLIMIT_FSIZE, with
-// SIGXFSZ ignored), so a write across the limit is cut short and the next
-// one fails with EFBIG, which the door reports as disk full (61).
+// Whole calls on a disk that fills up in the middle of a write. The call's
+// file layer may not grow any file past a limit, so a write across the
+// limit is cut short there and fails with EFBIG, which the door reports as
+// disk full (61).
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <string>
 
-#include "door/startup.h"
-#include "game/game_start.h"
 #include "tests/support/box_fixture.h"
-#include "tests/support/forked_call.h"
 #include "tests/support/test_board.h"
 
 namespace tresk::testing {
@@ -32,16 +27,11 @@ std::string TenBoxes() {
   return bytes;
 }
 
-// Runs the call in a child that may not make any file longer than `limit`
-// bytes; returns the child's wait status.
+// Runs the call on a disk where no file may grow past `limit` bytes;
+// returns the door's status.
 int RunWithFileSizeLimit(TestCall& call, off_t limit) {
-  call.WriteBoard();
-  return RunInChild([&] {
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit size{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
-    if (setrlimit(RLIMIT_FSIZE, &size) != 0) return 90;
-    return RunDoor(call.fake.platform, {}, tresk::GameStart);
-  });
+  call.fake.files.LimitFileSize(limit);
+  return call.Run();
 }
 
 TEST(FullDiskTest, RentLeavesBoxFileAsItWas) {
@@ -50,7 +40,7 @@ TEST(FullDiskTest, RentLeavesBoxFileAsItWas) {
     call.dir.Write("BOX.DAT", TenBoxes());
     call.Type("S\rO\rmy item\r1\r2\r3\r4\r\rQ\rQ\r");
     int status = RunWithFileSizeLimit(call, kBoxes * kRecord + over);
-    EXPECT_TRUE(ExitedWith(status, 0)) << over << ": status " << status;
+    EXPECT_EQ(status, 0) << over << ": status " << status;
     EXPECT_EQ(call.dir.Read("BOX.DAT"), TenBoxes()) << over;
     EXPECT_NE(call.dir.Read("door.err").find(kDiskFull), std::string::npos)
         << over;
@@ -64,7 +54,7 @@ TEST(FullDiskTest, CrackLeavesTheRecordAsItWas) {
     call.dir.Write("BOX.DAT", TenBoxes());
     call.Type("S\rC\r10\r1;2;3;4\r\rQ\rQ\r");
     int status = RunWithFileSizeLimit(call, (kBoxes - 1) * kRecord + into);
-    EXPECT_TRUE(ExitedWith(status, 0)) << into << ": status " << status;
+    EXPECT_EQ(status, 0) << into << ": status " << status;
     EXPECT_EQ(call.dir.Read("BOX.DAT"), TenBoxes()) << into;
     EXPECT_NE(call.dir.Read("door.err").find(kDiskFull), std::string::npos)
         << into;
@@ -109,7 +99,7 @@ TEST(FullDiskTest, NewsFilesHoldOnlyWholeEntries) {
     call.dir.Write(c.full, old);
     call.Type(kCrackBoxOne);
     int status = RunWithFileSizeLimit(call, old.size() + 7);
-    EXPECT_TRUE(ExitedWith(status, 0)) << c.full << ": status " << status;
+    EXPECT_EQ(status, 0) << c.full << ": status " << status;
     EXPECT_EQ(call.dir.Read(c.full).size(), old.size()) << c.full;
     EXPECT_EQ(call.dir.Read(c.other).size() % c.otherEntrySize, 0u) << c.full;
     EXPECT_NE(call.dir.Read("door.err").find(kDiskFull), std::string::npos)

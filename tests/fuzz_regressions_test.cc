@@ -51,7 +51,7 @@ TEST(FuzzRegressionTest, TrickyTextFilesReadAsLines) {
   TempDir dir;
   for (const Case& c : cases) {
     dir.Write("T.TXT", c.bytes);
-    EXPECT_EQ(ReadTextLines(dir.File("T.TXT")), c.lines) << c.what;
+    EXPECT_EQ(ReadTextLines(PosixFileSystem(), dir.File("T.TXT")), c.lines) << c.what;
   }
 }
 
@@ -63,14 +63,14 @@ TEST(FuzzRegressionTest, TrickyDropAndConfigFiles) {
   dir.Write("DOOR.SYS", crOnly);
   CallerSession session;
   try {
-    ReadDropFile(dir.File("DOOR.SYS"), session);
+    ReadDropFile(PosixFileSystem(), dir.File("DOOR.SYS"), session);
     ADD_FAILURE() << "a CR-only drop file was read";
   } catch (const DosError& error) {
     EXPECT_EQ(error.number, dos::kInputPastEnd);
   }
   // Colour numbers past any range are cut to the palette.
   dir.Write("DOOR.CFG", "a\nb\nc\nd\ne\n1e999\n-1e999\nh\ni\nj\nk");
-  DoorConfig config = ReadDoorConfig(dir.File("DOOR.CFG"));
+  DoorConfig config = ReadDoorConfig(PosixFileSystem(), dir.File("DOOR.CFG"));
   EXPECT_EQ(config.statusForeground, 15);
   EXPECT_EQ(config.statusBackground, 0);
 }

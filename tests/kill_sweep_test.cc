@@ -1,36 +1,31 @@
 // A node of a board whose nodes link one BOX.DAT (and the game's other
 // shared files) is killed at each file operation of a rent, a crack and a
-// delete in turn; then another node rents, and the killed node rents
+// delete in turn, before the operation or after the first bytes of a
+// write (a torn write); then another node rents, and the killed node rents
 // again. Every acknowledged record is there, no journal is replayed over
 // a newer record, and no temporary file outlives the next write.
 
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <map>
-#include <string>
-#include <vector>
+#include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "door/startup.h"
 #include "formats/box_file.h"
 #include "formats/text.h"
+#include "game/game_start.h"
 #include "tests/support/box_fixture.h"
-#include "tests/support/pty_process.h"
+#include "tests/support/forked_call.h"
 #include "tests/support/test_board.h"
+#include "utility/utility.h"
 
 namespace tresk::testing {
 namespace {
 
-#ifdef TRESK_FAULT_INJECTION_PATH
-constexpr const char* kFaultLibrary = TRESK_FAULT_INJECTION_PATH;
-#else
-constexpr const char* kFaultLibrary = "";  // sanitized builds go without
-#endif
-
 constexpr int kMostOperations = 80;
-constexpr int kPatience = 10000;  // milliseconds
 const char* const kShared[] = {"BOX.DAT", "TRESK.SYS", "LASTPLAY.DAT"};
 
 // Two node directories whose shared files link those of `shared/`.
@@ -69,128 +64,77 @@ struct LinkedBoard {
 };
 
 struct NodeRun {
-  int status = -1;
-  std::string fault;  // "N operation" when the kill came
-  std::string sent;   // what the caller received
+  bool killed = false;  // the kill came before the run's end
+  bool ended = false;   // the run returned 0
+  std::string sent;     // what the caller received
 };
 
-std::map<std::string, std::string> FaultEnv(const std::string& mark, int n) {
-  return {{"LD_PRELOAD", kFaultLibrary},
-          {"TRESK_FAIL_AT", std::to_string(n)},
-          {"TRESK_FAIL_SIGNAL", "9"},
-          {"TRESK_FAIL_MARK", mark}};
+// A kill at operation `n`: before it, or, with `torn`, after the first
+// bytes of a write.
+void KillAt(FaultFileSystem& files, int n, bool torn) {
+  files.FailAt(n, EIO, torn ? 100 : 0, /*stop=*/true);
 }
 
-std::string ReadMark(const std::string& mark) {
-  std::string fault;
-  if (FILE* f = fopen(mark.c_str(), "r")) {
-    char text[128];
-    if (fgets(text, sizeof text, f)) fault = text;
+// Runs `body` in a child whose file operation `n` kills it; what the
+// caller had received by then comes back through `report`.
+NodeRun RunKilledAt(FaultFileSystem& files, int n, bool torn,
+                    const std::string& report, const std::string* sent,
+                    const std::function<int()>& body) {
+  std::filesystem::remove(report);
+  auto save = [&] {
+    if (sent == nullptr) return;
+    std::string bytes = *sent;
+    FILE* f = fopen(report.c_str(), "wb");
+    if (f == nullptr) return;
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+  };
+  int status = RunInChild([&] {
+    KillAt(files, n, torn);
+    files.beforeStop = save;
+    int code = body();
+    save();
+    return code;
+  });
+  NodeRun run;
+  run.killed = ExitedWith(status, FaultFileSystem::kStoppedStatus);
+  run.ended = ExitedWith(status, 0);
+  if (FILE* f = fopen(report.c_str(), "rb")) {
+    char chunk[4096];
+    for (size_t got; (got = fread(chunk, 1, sizeof chunk, f)) > 0;) {
+      run.sent.append(chunk, got);
+    }
     fclose(f);
   }
-  if (!fault.empty()) fault.pop_back();
-  return fault;
-}
-
-// The caller's side of a call, prompt by prompt; the last prompt is the
-// goodbye.
-struct Step {
-  const char* prompt;
-  const char* answer;
-};
-const std::vector<Step> kRent = {
-    {"Your Whim ?", "S\r"},
-    {"Your Whim ?", "O\r"},
-    {"5----------]", "my item\r"},
-    {"(1)...: ", "1\r"},
-    {"(2)...: ", "2\r"},
-    {"(3)...: ", "3\r"},
-    {"(4)...: ", "4\r"},
-    {"to continue...", "\r"},
-    {"Your Whim ?", "Q\r"},
-    {"Your Whim ?", "Q\r"},
-    {". . . .", ""},
-};
-const std::vector<Step> kCrack = {
-    {"Your Whim ?", "S\r"},
-    {"Your Whim ?", "C\r"},
-    {"[Enter=Abort]: ", "1\r"},
-    {"[1]...: ", "1\r"},
-    {"[2]...: ", "2\r"},
-    {"[3]...: ", "3\r"},
-    {"[4]...: ", "4\r"},
-    {"to continue...", "\r"},
-    {"Your Whim ?", "Q\r"},
-    {"Your Whim ?", "Q\r"},
-    {". . . .", ""},
-};
-
-bool Exited(pid_t pid) {
-  siginfo_t info{};
-  return waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-         info.si_pid == pid;
-}
-
-// Reads the line until `needle` has come after `from` (then moves `from`
-// past it) or the door has exited.
-bool Await(Pty& line, pid_t door, const std::string& needle, size_t& from) {
-  for (int waited = 0; waited < kPatience; waited += 20) {
-    size_t at = line.all().find(needle, from);
-    if (at != std::string::npos) {
-      from = at + needle.size();
-      return true;
-    }
-    if (Exited(door)) {
-      line.Drain(20);
-      return line.all().find(needle, from) != std::string::npos;
-    }
-    line.ReadUntil(needle, 20);
-  }
-  return false;
-}
-
-// The door on `node`, the caller answering each prompt in turn.
-NodeRun DoorKilledAt(const TestCall& node, const std::vector<Step>& steps,
-                     int n, const std::string& mark) {
-  std::filesystem::remove(mark);
-  Pty line;
-  std::map<std::string, std::string> env = FaultEnv(mark, n);
-  env["TRESK_COM1"] = line.path();
-  env["TRESK_CONSOLE"] = "none";
-  Process door({TRESK40_PATH}, node.dir.path(), env);
-  size_t from = 0;
-  for (const Step& step : steps) {
-    if (!Await(line, door.pid(), step.prompt, from)) break;
-    if (*step.answer != '\0') line.Write(step.answer);
-  }
-  NodeRun run;
-  run.status = door.Wait(kPatience);
-  line.Drain(20);
-  run.sent = line.all();
-  run.fault = ReadMark(mark);
   return run;
+}
+
+const char kRent[] = "S\rO\rmy item\r1\r2\r3\r4\r\rQ\rQ\r";
+const char kCrack[] = "S\rC\r1\r1;2;3;4\r\rQ\rQ\r";
+
+// The door on `node`, the caller typing `keys`.
+NodeRun DoorKilledAt(TestCall& node, const char* keys, int n, bool torn,
+                     const std::string& report) {
+  node.Type(keys);
+  return RunKilledAt(node.fake.files, n, torn, report, &node.Sent(), [&] {
+    return RunDoor(node.fake.platform, {}, tresk::GameStart);
+  });
 }
 
 // The utility on `node` with `answers` on its standard input.
-NodeRun UtilityKilledAt(const TestCall& node, const std::string& answers, int n,
-                        const std::string& mark, const TempDir& scratch) {
-  std::filesystem::remove(mark);
-  scratch.Write("answers", answers);
-  int in = open(scratch.File("answers").c_str(), O_RDONLY | O_CLOEXEC);
-  NodeRun run;
-  {
-    Process utility({TRESKED_PATH}, node.dir.path(), FaultEnv(mark, n), in);
-    run.status = utility.Wait(kPatience);
-  }
-  close(in);
-  run.fault = ReadMark(mark);
-  return run;
+NodeRun UtilityKilledAt(TestCall& node, const std::string& answers, int n,
+                        bool torn, const std::string& report) {
+  return RunKilledAt(node.fake.files, n, torn, report, nullptr, [&] {
+    std::istringstream in(answers);
+    std::ostringstream out, err;
+    UtilityIo io{in, out, err, false, false, node.fake.shell};
+    return RunUtility(io, node.fake.files, node.dir.path(), {});
+  });
 }
 
 enum class Action { kRent, kCrack, kDelete };
 
 TEST(KillSweepTest, NodesKilledAtEachFileOperationLoseNoAcknowledgedRecord) {
-  if (*kFaultLibrary == '\0') GTEST_SKIP() << "no fault injection library";
   struct Case {
     const char* what;
     Action action;
@@ -198,44 +142,43 @@ TEST(KillSweepTest, NodesKilledAtEachFileOperationLoseNoAcknowledgedRecord) {
                {"crack", Action::kCrack},
                {"delete", Action::kDelete}};
   TempDir scratch;
-  const std::string mark = scratch.File("mark");
+  const std::string report = scratch.File("sent");
   for (const Case& c : cases) {
+   for (bool torn : {false, true}) {
     int n = 1;
     for (; n <= kMostOperations; ++n) {
       LinkedBoard board;
-      const BoxFile shared(board.root.File("shared/BOX.DAT"));
+      const BoxFile shared(PosixFileSystem(), board.root.File("shared/BOX.DAT"));
       NodeRun run;
       bool acknowledged = false;
       switch (c.action) {
         case Action::kRent:
-          run = DoorKilledAt(board.node1, kRent, n, mark);
+          run = DoorKilledAt(board.node1, kRent, n, torn, report);
           acknowledged =
               run.sent.find("Your combination number is") != std::string::npos;
           break;
         case Action::kCrack:
-          run = DoorKilledAt(board.node1, kCrack, n, mark);
-          acknowledged =
-              run.sent.find(">> BOX HAS BEEN OPENED ! <<",
-                            run.sent.find("[4]...: ")) != std::string::npos;
+          run = DoorKilledAt(board.node1, kCrack, n, torn, report);
+          acknowledged = run.sent.find(">> BOX HAS BEEN OPENED ! <<",
+                                       run.sent.find("[4]...: ")) !=
+                         std::string::npos;
           break;
         case Action::kDelete:
-          run = UtilityKilledAt(board.node1, "2\n1\nq\n", n, mark, scratch);
-          acknowledged = run.fault.empty();
+          run = UtilityKilledAt(board.node1, "2\n1\nq\n", n, torn, report);
+          acknowledged = !run.killed;
           break;
       }
-      const std::string at = std::string(c.what) + " killed at operation " +
-                             std::to_string(n) + " (" +
-                             (run.fault.empty() ? "never" : run.fault) + ")";
-      if (run.fault.empty()) {
-        ASSERT_EQ(run.status, 0) << at;
+      const std::string at = std::string(c.what) +
+                             (torn ? " torn" : " killed") + " at operation " +
+                             std::to_string(n) + (run.killed ? "" : " (never)");
+      if (!run.killed) {
+        ASSERT_TRUE(run.ended) << at;
         ASSERT_TRUE(acknowledged) << at << ": " << run.sent;
-      } else {
-        ASSERT_EQ(run.status, 128 + 9) << at;
       }
       // The next use is on the other node, then the killed node again.
-      long other = BoxFile(board.node2.dir.File("BOX.DAT"))
+      long other = BoxFile(PosixFileSystem(), board.node2.dir.File("BOX.DAT"))
                        .AppendBox(RentedBox("Other", "Town", "Silver", "5555"));
-      long again = BoxFile(board.node1.dir.File("BOX.DAT"))
+      long again = BoxFile(PosixFileSystem(), board.node1.dir.File("BOX.DAT"))
                        .AppendBox(RentedBox("Again", "Town", "Tin", "6666"));
       EXPECT_EQ(again, other + 1) << at;
       EXPECT_EQ(Trim(shared.readBox(other).owner), "Other") << at;
@@ -243,10 +186,10 @@ TEST(KillSweepTest, NodesKilledAtEachFileOperationLoseNoAcknowledgedRecord) {
       EXPECT_EQ(board.root.Read("shared/BOX.DAT").size() % 175, 0u) << at;
       BoxRecord first = shared.readBox(1);
       std::string owner = Trim(first.owner);
-      bool whole =
-          (owner == "Alice" && !first.IsOpened()) ||
-          (owner == "John Smith Cracked Alice SD Box!" && first.IsOpened()) ||
-          (owner == "Deleted" && first.IsOpened());
+      bool whole = (owner == "Alice" && !first.IsOpened()) ||
+                   (owner == "John Smith Cracked Alice SD Box!" &&
+                    first.IsOpened()) ||
+                   (owner == "Deleted" && first.IsOpened());
       EXPECT_TRUE(whole) << at << ": box 1 is " << first.ToBytes();
       if (acknowledged) {
         switch (c.action) {
@@ -262,10 +205,11 @@ TEST(KillSweepTest, NodesKilledAtEachFileOperationLoseNoAcknowledgedRecord) {
         }
       }
       EXPECT_EQ(board.Leftovers(), "") << at;
-      if (run.fault.empty()) break;
+      if (!run.killed) break;
     }
     EXPECT_LE(n, kMostOperations) << c.what << " never ran to its end";
     EXPECT_GT(n, 3) << c.what << ": fewer file operations than it needs";
+   }
   }
 }
 

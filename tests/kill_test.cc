@@ -38,7 +38,7 @@ struct Rented {
 // anything else happens.
 [[noreturn]] void RentAndCrackUntilKilled(const std::string& path, int report,
                                           int life) {
-  BoxFile file(path);
+  BoxFile file(PosixFileSystem(), path);
   const std::string cracker = "K" + std::to_string(life);
   for (long k = 0, previous = 0;; ++k) {
     std::string owner = "L" + std::to_string(life) + "-" + std::to_string(k);
@@ -132,7 +132,7 @@ std::string Faults(const BoxFile& file, long first,
 TEST(KillTest, KilledNodesLeaveOnlyWholeRecordsAndEveryFinishedRent) {
   TempDir dir;
   const std::string path = dir.File("BOX.DAT");
-  const BoxFile file(path);
+  const BoxFile file(PosixFileSystem(), path);
   std::mt19937 random(20240611);
   std::uniform_int_distribution<int> life(0, kLongestLifeMicroseconds);
   std::vector<Rented> finished;

@@ -121,7 +121,7 @@ TEST(RentBoxTest, CallLostDuringEntryWritesNoBox) {
 
 TEST(RentBoxTest, ABoxRentedMeanwhileOnAnotherNodeIsChecked) {
   TempDir dir;
-  BoxFile file(dir.File("BOX.DAT"));
+  BoxFile file(PosixFileSystem(), dir.File("BOX.DAT"));
   const BoxRecord mine = RentedBox("John Smith", "Town", "Gold", "1111");
   ASSERT_EQ(file.AppendBoxUnlessOwned(mine, "John Smith"), 1);
   // The same caller in other letter case, under the append's lock.

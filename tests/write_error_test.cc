@@ -1,17 +1,20 @@
-// A caller rents a box in the built door while one file operation fails:
-// the first, then the second, and so on until the rent goes through
-// untouched. After each run the door has exited 0, BOX.DAT holds the new
-// box whole or not at all, the replaced LASTPLAY.DAT is old or new, and the
-// failure is in door.err.
+// A caller rents or cracks a box while one file operation fails: the
+// first, then the second, and so on until the call goes through untouched.
+// After each run the door has exited 0, BOX.DAT holds the change whole or
+// not at all, the replaced LASTPLAY.DAT is old or new, the news files hold
+// whole entries, and the failure is in door.err. The faults come from the
+// file layer in the test's own process; one end-to-end case fails a real
+// system call under the built door.
 
-#include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <gtest/gtest.h>
+
+#include <cerrno>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "formats/text.h"
 #include "tests/support/box_fixture.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/test_board.h"
@@ -19,134 +22,98 @@
 namespace tresk::testing {
 namespace {
 
-#ifdef TRESK_FAULT_INJECTION_PATH
-constexpr const char* kFaultLibrary = TRESK_FAULT_INJECTION_PATH;
-#else
-constexpr const char* kFaultLibrary = "";  // sanitized builds go without
-#endif
+constexpr int kMostOperations = 80;
 
-constexpr int kMostOperations = 60;
-constexpr int kPatience = 10000;  // per run, in milliseconds
+const char kRentKeys[] = "S\rO\rmy item\r1\r2\r3\r4\r\rQ\rQ\r";
+const char kCrackKeys[] = "S\rC\r1\r1;2;3;4\r\rQ\rQ\r";
+const char kGoodbye[] = ". . . .";
 
-// The caller's side of a rent, prompt by prompt, from the main menu back
-// out of the game; the last prompt is the goodbye.
-struct Step {
-  const char* prompt;
-  const char* answer;
-};
-constexpr Step kRent[] = {
-    {"Your Whim ?", "S\r"},        {"Your Whim ?", "O\r"},
-    {"5----------]", "my item\r"}, {"(1)...: ", "1\r"},
-    {"(2)...: ", "2\r"},           {"(3)...: ", "3\r"},
-    {"(4)...: ", "4\r"},           {"to continue...", "\r"},
-    {"Your Whim ?", "Q\r"},        {"Your Whim ?", "Q\r"},
-    {". . . .", ""},
+struct Files {
+  std::string boxes, lastPlayer, plainNews, ansiNews, log, err;
 };
 
-bool Exited(pid_t pid) {
-  siginfo_t info{};
-  return waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-         info.si_pid == pid;
-}
-
-// Reads the line until `needle` has come after `from` (then moves `from`
-// past it), the door has exited or `patience` (milliseconds) is used up.
-bool Await(Pty& line, pid_t door, const std::string& needle, size_t& from,
-           int& patience) {
-  constexpr int kSlice = 20;
-  for (;;) {
-    size_t at = line.all().find(needle, from);
-    if (at != std::string::npos) {
-      from = at + needle.size();
-      return true;
-    }
-    if (patience <= 0) return false;
-    if (Exited(door)) {
-      line.Drain(kSlice);  // what it sent last
-      patience = 0;
-      continue;
-    }
-    line.ReadUntil(needle, kSlice);
-    patience -= kSlice;
-  }
-}
-
-struct DoorRun {
-  int status = -1;        // the door's exit status
+struct CallRun {
+  int status = -1;
   bool finished = false;  // the caller got the goodbye
   std::string fault;      // "N operation" when the fault fired
+  int unlockedTruncates = 0;
+  Files files;
 };
 
-DoorRun RentWithFaultAt(const TempDir& board, const TempDir& scratch, int n,
-                        std::map<std::string, std::string> env = {}) {
-  const std::string mark = scratch.File("fault" + std::to_string(n));
-  Pty line;
-  env.insert({{"TRESK_COM1", line.path()},
-              {"TRESK_CONSOLE", "none"},
-              {"LD_PRELOAD", kFaultLibrary},
-              {"TRESK_FAIL_AT", std::to_string(n)},
-              {"TRESK_FAIL_MARK", mark}});
-  Process door({TRESK40_PATH}, board.path(), env);
-  DoorRun run;
-  size_t from = 0;
-  int patience = kPatience;
-  for (const Step& step : kRent) {
-    if (!Await(line, door.pid(), step.prompt, from, patience)) break;
-    if (*step.answer == '\0') {
-      run.finished = true;
-    } else {
-      line.Write(step.answer);
-    }
-  }
-  run.status = door.Wait(kPatience);
-  run.fault = scratch.Read("fault" + std::to_string(n));
-  if (!run.fault.empty()) run.fault.pop_back();  // the line end
+// A call typing `keys` on a board with one closed box, Alice's (1234),
+// with `faults` set on its file layer.
+CallRun CallWith(const char* keys,
+             const std::function<void(FaultFileSystem&)>& faults) {
+  TestCall call;
+  call.drop.graphics = "NG";
+  call.dir.Write("BOX.DAT", ClosedBox("Alice", "1234").ToBytes());
+  call.Type(keys);
+  faults(call.fake.files);
+  CallRun run;
+  run.status = call.Run();
+  run.finished = call.Sent().find(kGoodbye) != std::string::npos;
+  run.fault = call.fake.files.fired();
+  run.unlockedTruncates = call.fake.files.unlockedTruncates();
+  auto read = [&](const char* name) {
+    return call.dir.Exists(name) ? call.dir.Read(name) : std::string();
+  };
+  run.files = {read("BOX.DAT"),  read("LASTPLAY.DAT"), read("news.txt"),
+               read("news.ans"), read("door.log"),     read("door.err")};
   return run;
 }
 
-std::string RentedRecord() {
-  return FitText("John Smith", 60) + FitText("Springfield, IL", 50) +
-         FitText("my item", 60) + "1234N";
-}
-
-TEST(WriteErrorTest, RentSurvivesAFailureAtEveryFileOperation) {
-  if (*kFaultLibrary == '\0') GTEST_SKIP() << "no fault injection library";
-  const std::string before = ClosedBox("Alice", "1111").ToBytes();
-  TempDir scratch;
-  int n = 1;
-  for (; n <= kMostOperations; ++n) {
-    TestCall call;
-    call.drop.graphics = "NG";
-    call.dir.Write("BOX.DAT", before);
-    call.WriteBoard();
-    DoorRun run = RentWithFaultAt(call.dir, scratch, n);
-    std::string at = "fault at operation " + std::to_string(n) + " (" +
-                     (run.fault.empty() ? "never fired" : run.fault) +
-                     ")";
-    ASSERT_EQ(run.status, 0) << at;
-    std::string boxes = call.dir.Read("BOX.DAT");
-    EXPECT_TRUE(boxes == before || boxes == before + RentedRecord())
-        << at << ": " << boxes.size() << " bytes";
-    std::string lastPlayer = call.dir.Read("LASTPLAY.DAT");
-    EXPECT_TRUE(lastPlayer == "Nobody\r\n" || lastPlayer == "John Smith\r\n")
-        << at << ": " << lastPlayer;
-    if (run.fault.empty()) {
-      // Past the last operation: the whole call went through.
-      EXPECT_TRUE(run.finished);
-      EXPECT_EQ(boxes, before + RentedRecord());
-      EXPECT_EQ(call.dir.Read("door.err"), "");
-      break;
-    }
-    EXPECT_FALSE(run.finished) << at;
-    EXPECT_NE(call.dir.Read("door.err").find(" * ERROR 61 "),
-              std::string::npos)
-        << at;
+// True when `now` is `entry` repeated (none, one or more whole entries).
+bool WholeEntries(const std::string& now, const std::string& entry) {
+  if (now.empty()) return true;
+  if (entry.empty() || now.size() % entry.size() != 0) return false;
+  for (size_t at = 0; at < now.size(); at += entry.size()) {
+    if (now.compare(at, entry.size(), entry) != 0) return false;
   }
-  EXPECT_LE(n, kMostOperations) << "the rent never ran without a fault";
-  EXPECT_GT(n, 10) << "fewer file operations than a rent needs";
+  return true;
 }
 
-constexpr const char* kNoLocks = "37";  // ENOLCK
+TEST(WriteErrorTest, RentAndCrackSurviveAFailureAtEveryFileOperation) {
+  const std::string before = ClosedBox("Alice", "1234").ToBytes();
+  for (const char* keys : {kRentKeys, kCrackKeys}) {
+    const CallRun clean = CallWith(keys, [](FaultFileSystem&) {});
+    ASSERT_TRUE(clean.finished) << keys;
+    ASSERT_NE(clean.files.boxes, before) << keys;
+    ASSERT_EQ(clean.files.err, "") << keys;
+    int n = 1;
+    for (; n <= kMostOperations; ++n) {
+      CallRun run = CallWith(keys, [n](FaultFileSystem& files) {
+        files.FailAt(n, ENOSPC);
+      });
+      const std::string at = std::string(keys) + ": fault at operation " +
+                             std::to_string(n) + " (" +
+                             (run.fault.empty() ? "never fired" : run.fault) +
+                             ")";
+      ASSERT_EQ(run.status, 0) << at;
+      EXPECT_TRUE(run.files.boxes == before || run.files.boxes == clean.files.boxes)
+          << at << ": " << run.files.boxes.size() << " bytes";
+      EXPECT_TRUE(run.files.lastPlayer == "Nobody\r\n" ||
+                  run.files.lastPlayer == clean.files.lastPlayer)
+          << at << ": " << run.files.lastPlayer;
+      EXPECT_TRUE(WholeEntries(run.files.plainNews, clean.files.plainNews)) << at;
+      EXPECT_TRUE(WholeEntries(run.files.ansiNews, clean.files.ansiNews)) << at;
+      if (run.fault.empty()) {
+        EXPECT_TRUE(run.finished) << at;
+      }
+      if (run.finished) {
+        // Past the last operation, or at one whose fault is harmless (the
+        // journal's removal once the record is synced): the whole call
+        // went through.
+        EXPECT_EQ(run.files.boxes, clean.files.boxes) << at;
+        EXPECT_EQ(run.files.err, "") << at;
+      } else {
+        EXPECT_NE(run.files.err.find(" * ERROR 61 "), std::string::npos) << at;
+      }
+      if (run.fault.empty()) break;
+    }
+    EXPECT_LE(n, kMostOperations) << keys << ": never ran without a fault";
+    EXPECT_GT(n, 10) << keys << ": fewer file operations than it needs";
+  }
+}
 
 // What a door.log holds when every entry in it is whole: the caller's
 // entry block, each line ended.
@@ -158,27 +125,21 @@ bool WholeLogEntries(const std::string& log) {
 
 // A file system without locks, for BOX.DAT alone or for every file: the
 // rent fails through the failure exit with the lock's error, BOX.DAT is
-// unchanged, and door.err and door.log are written whole.
+// unchanged, nothing is cut without the lock, and door.err and door.log
+// are written whole.
 TEST(WriteErrorTest, RentWithoutLocksChangesNoBoxAndLogsTheFailure) {
-  if (*kFaultLibrary == '\0') GTEST_SKIP() << "no fault injection library";
-  const std::string before = ClosedBox("Alice", "1111").ToBytes();
-  TempDir scratch;
+  const std::string before = ClosedBox("Alice", "1234").ToBytes();
   for (const char* file : {"BOX.DAT", ""}) {
-    TestCall call;
-    call.drop.graphics = "NG";
-    call.dir.Write("BOX.DAT", before);
-    call.WriteBoard();
-    DoorRun run = RentWithFaultAt(
-        call.dir, scratch, 0,
-        {{"TRESK_FLOCK_ERRNO", kNoLocks}, {"TRESK_FLOCK_FILE", file}});
+    CallRun run = CallWith(kRentKeys, [file](FaultFileSystem& files) {
+      files.FailLocks(ENOLCK, file);
+    });
     EXPECT_EQ(run.status, 0) << file;
-    EXPECT_EQ(run.fault, "") << file;  // no file was cut unlocked
-    EXPECT_EQ(call.dir.Read("BOX.DAT"), before) << file;
-    std::string err = call.dir.Read("door.err");
-    EXPECT_NE(err.find(" * ERROR 70 "), std::string::npos)
-        << file << ": " << err;
-    EXPECT_TRUE(err.ends_with("\r\n")) << file;
-    EXPECT_TRUE(WholeLogEntries(call.dir.Read("door.log"))) << file;
+    EXPECT_EQ(run.unlockedTruncates, 0) << file;
+    EXPECT_EQ(run.files.boxes, before) << file;
+    EXPECT_NE(run.files.err.find(" * ERROR 70 "), std::string::npos)
+        << file << ": " << run.files.err;
+    EXPECT_TRUE(run.files.err.ends_with("\r\n")) << file;
+    EXPECT_TRUE(WholeLogEntries(run.files.log)) << file;
   }
 }
 
@@ -186,26 +147,71 @@ TEST(WriteErrorTest, RentWithoutLocksChangesNoBoxAndLogsTheFailure) {
 // cut back (the bytes cut could be another node's entry), BOX.DAT is
 // unchanged, and the logs hold whole entries.
 TEST(WriteErrorTest, WithoutLocksAFailedWriteIsNeverCutBack) {
-  if (*kFaultLibrary == '\0') GTEST_SKIP() << "no fault injection library";
-  const std::string before = ClosedBox("Alice", "1111").ToBytes();
-  TempDir scratch;
+  const std::string before = ClosedBox("Alice", "1234").ToBytes();
   int n = 1;
   for (; n <= kMostOperations; ++n) {
-    TestCall call;
-    call.drop.graphics = "NG";
-    call.dir.Write("BOX.DAT", before);
-    call.WriteBoard();
-    DoorRun run = RentWithFaultAt(call.dir, scratch, n,
-                                  {{"TRESK_FLOCK_ERRNO", kNoLocks}});
+    CallRun run = CallWith(kRentKeys, [n](FaultFileSystem& files) {
+      files.FailLocks(ENOLCK);
+      files.FailAt(n, ENOSPC);
+    });
     std::string at = "fault at operation " + std::to_string(n);
     ASSERT_EQ(run.status, 0) << at;
-    EXPECT_EQ(run.fault.find("unlocked ftruncate"), std::string::npos)
-        << at << ": " << run.fault;
-    EXPECT_EQ(call.dir.Read("BOX.DAT"), before) << at;
-    EXPECT_TRUE(WholeLogEntries(call.dir.Read("door.log"))) << at;
+    EXPECT_EQ(run.unlockedTruncates, 0) << at;
+    EXPECT_EQ(run.files.boxes, before) << at;
+    EXPECT_TRUE(WholeLogEntries(run.files.log)) << at;
     if (run.fault.empty()) break;
   }
   EXPECT_LE(n, kMostOperations);
+}
+
+#ifdef TRESK_FAULT_INJECTION_PATH
+constexpr const char* kFaultLibrary = TRESK_FAULT_INJECTION_PATH;
+#else
+constexpr const char* kFaultLibrary = "";  // sanitized builds go without
+#endif
+
+bool Exited(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
+// The built door, on a real file system whose flock fails with ENOLCK on
+// BOX.DAT: the system's own error reaches door.err as 70, and the file is
+// untouched. This is the one proof that the POSIX file layer maps a real
+// fault; the other faults are injected in the test's process above.
+TEST(WriteErrorTest, BuiltDoorReportsAFailedSystemLock) {
+  if (*kFaultLibrary == '\0') GTEST_SKIP() << "no fault injection library";
+  const std::string before = ClosedBox("Alice", "1234").ToBytes();
+  TestCall call;
+  call.drop.graphics = "NG";
+  call.dir.Write("BOX.DAT", before);
+  call.WriteBoard();
+  Pty line;
+  Process door({TRESK40_PATH}, call.dir.path(),
+               {{"TRESK_COM1", line.path()},
+                {"TRESK_CONSOLE", "none"},
+                {"LD_PRELOAD", kFaultLibrary},
+                {"TRESK_FLOCK_ERRNO", "37"},
+                {"TRESK_FLOCK_FILE", "BOX.DAT"}});
+  const char* answers[] = {"S\r", "O\r", "my item\r", "1\r", "2\r", "3\r", "4\r"};
+  const char* prompts[] = {"Your Whim ?", "Your Whim ?", "5----------]",
+                           "(1)...: ", "(2)...: ", "(3)...: ", "(4)...: "};
+  size_t from = 0;
+  for (int i = 0; i < 7 && !Exited(door.pid()); ++i) {
+    size_t at = std::string::npos;
+    for (int waited = 0; waited < 5000 && !Exited(door.pid()); waited += 20) {
+      at = line.all().find(prompts[i], from);
+      if (at != std::string::npos) break;
+      line.ReadUntil(prompts[i], 20);
+    }
+    if (at == std::string::npos) break;
+    from = at + 1;
+    line.Write(answers[i]);
+  }
+  EXPECT_EQ(door.Wait(10000), 0);
+  EXPECT_EQ(call.dir.Read("BOX.DAT"), before);
+  EXPECT_NE(call.dir.Read("door.err").find(" * ERROR 70 "), std::string::npos);
 }
 
 }  // namespace

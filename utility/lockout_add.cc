@@ -18,7 +18,7 @@ void AddToLockOut(UtilitySession& session) {
   std::string name = UpperCase(Trim(answer));
   if (name == "A") return;
   // Names already listed are not looked for: the same name may go in twice.
-  AppendToFile(session.Path("LOCKOUT.LST"), name + "\r\n");
+  AppendToFile(session.files(), session.Path("LOCKOUT.LST"), name + "\r\n");
 }
 
 }  // namespace tresk

@@ -9,7 +9,7 @@ void ResetTresk(UtilitySession& session) {
   screen.SetColour(pc::kGrey);
   // Replaced whole through a temporary file: a crash leaves the old or the
   // new content, never an empty file.
-  ReplaceFile(session.Path("TRESK.SYS"), "CLOSED\r\n");
+  ReplaceFile(session.files(), session.Path("TRESK.SYS"), "CLOSED\r\n");
 }
 
 }  // namespace tresk

@@ -29,12 +29,17 @@ constexpr char kVersion[] = "tresked 1.0\n";
 
 int RunUtility(UtilityIo& io, const std::string& workDir,
                const std::vector<std::string>& args) {
+  return RunUtility(io, PosixFileSystem(), workDir, args);
+}
+
+int RunUtility(UtilityIo& io, FileSystem& files, const std::string& workDir,
+               const std::vector<std::string>& args) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
     io.out << (args[0] == "--help" ? kUsage : kVersion);
     io.out.flush();
     return 0;
   }
-  UtilitySession session(io, workDir);
+  UtilitySession session(io, files, workDir);
   std::string tail = CommandTail(args);
   try {
     if (!tail.empty()) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "platform/shell.h"
 
 namespace tresk {
@@ -32,6 +33,9 @@ struct UtilityIo {
 // ("" for the working directory). Returns 0 after Quit, after a command-line
 // run and at the end of the input; 1 when a file error ends it.
 int RunUtility(UtilityIo& io, const std::string& workDir,
+               const std::vector<std::string>& args);
+// The same, with every file reached through `files`.
+int RunUtility(UtilityIo& io, FileSystem& files, const std::string& workDir,
                const std::vector<std::string>& args);
 
 }  // namespace tresk

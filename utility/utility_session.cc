@@ -55,13 +55,15 @@ std::string UtilitySession::ReadAnswer() {
 }
 
 std::string UtilitySession::Path(const std::string& dosName) const {
-  return ResolveDosPath(workDir_, dosName);
+  return ResolveDosPath(files_, workDir_, dosName);
 }
 
-BoxFile UtilitySession::Boxes() const { return BoxFile(Path(kBoxFileName)); }
+BoxFile UtilitySession::Boxes() const {
+  return BoxFile(files_, Path(kBoxFileName));
+}
 
 bool UtilitySession::BoxFileExists() const {
-  return FileExists(workDir_, kBoxFileName);
+  return FileExists(files_, workDir_, kBoxFileName);
 }
 
 void UtilitySession::RunShell() {

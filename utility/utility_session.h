@@ -18,10 +18,15 @@ struct InputEnded {};
 
 class UtilitySession {
  public:
-  UtilitySession(UtilityIo& io, std::string workDir)
-      : io_(io), screen_(io.out, io.terminalOut), workDir_(std::move(workDir)) {}
+  UtilitySession(UtilityIo& io, FileSystem& files, std::string workDir)
+      : io_(io),
+        screen_(io.out, io.terminalOut),
+        files_(files),
+        workDir_(std::move(workDir)) {}
 
   UtilityScreen& screen() { return screen_; }
+  // Every file the utility reads or writes goes through it.
+  FileSystem& files() const { return files_; }
 
   // The next whole line of input, without its line end (a CR before the LF
   // is dropped too), in code page 437. A Backspace (8) or Delete (127) in
@@ -42,6 +47,7 @@ class UtilitySession {
  private:
   UtilityIo& io_;
   UtilityScreen screen_;
+  FileSystem& files_;
   std::string workDir_;
 };
 

@@ -49,7 +49,7 @@ FakePlatform::FakePlatform(LocalTime start, std::string workDir)
       waiter(clock, console),
       line(std::make_shared<FakeLineState>()),
       lines(line, clock),
-      platform{console, clock, waiter, lines, std::move(workDir)} {
+      platform{console, clock, waiter, lines, files, std::move(workDir)} {
   waiter.set_line(line.get());
 }
 

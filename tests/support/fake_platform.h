@@ -13,6 +13,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_line.h"
+#include "tests/support/fault_file_system.h"
 
 namespace tresk {
 
@@ -68,6 +69,8 @@ struct FakePlatform {
   FakeWaiter waiter;
   std::shared_ptr<FakeLineState> line;
   FakeLineOpener lines;
+  // The real files, with faults a test may set.
+  FaultFileSystem files{PosixFileSystem()};
   Platform platform;
 };
 

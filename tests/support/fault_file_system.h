@@ -1,0 +1,109 @@
+#ifndef TRESK_TESTS_SUPPORT_FAULT_FILE_SYSTEM_H_
+#define TRESK_TESTS_SUPPORT_FAULT_FILE_SYSTEM_H_
+
+// A FileSystem that passes every call to another one and injects faults:
+// operation N fails with a chosen errno (after writing part of its bytes,
+// if it is a write), or stops the process there as a kill would; files
+// may not grow past a limit, as on a full disk; locks fail. Operations are
+// the calls that open, write, cut, sync, rename or remove, counted from 1;
+// reads and stats pass uncounted.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace tresk {
+
+class FaultFileSystem final : public FileSystem {
+ public:
+  // The status of a process stopped by a fault.
+  static constexpr int kStoppedStatus = 77;
+
+  explicit FaultFileSystem(FileSystem& target) : target_(target) {}
+
+  // Operation `n` fails with `error`. A write writes its first `written`
+  // bytes before it fails. With `stop`, the process ends there instead
+  // (_exit with kStoppedStatus, after those bytes): use it only in a
+  // forked child.
+  void FailAt(long n, int error, size_t written = 0, bool stop = false) {
+    failAt_ = n;
+    error_ = error;
+    written_ = written;
+    stop_ = stop;
+  }
+  // No file may grow past `bytes`: a write across it is cut there and
+  // fails with EFBIG (disk full).
+  void LimitFileSize(long long bytes) { sizeLimit_ = bytes; }
+  // Every lock of a file whose path ends with `suffix` ("" for every file)
+  // fails with `error`.
+  void FailLocks(int error, std::string suffix = "") {
+    lockError_ = error;
+    lockSuffix_ = std::move(suffix);
+  }
+
+  // Runs just before a stopping fault ends the process (e.g. to report
+  // what the caller had received).
+  std::function<void()> beforeStop;
+
+  // The operations counted so far.
+  long operations() const { return operations_; }
+  // "N name" of the operation that failed, or "" while none has.
+  const std::string& fired() const { return fired_; }
+  // The number of times a file whose lock failed was cut.
+  int unlockedTruncates() const { return unlockedTruncates_; }
+
+  int Open(const std::string& path, unsigned flags,
+           std::unique_ptr<File>& file) override;
+  int CreateTemporary(const std::string& dir, const std::string& prefix,
+                      std::unique_ptr<File>& file, std::string& path) override;
+  int Stat(const std::string& path, FileInfo& info) override {
+    return target_.Stat(path, info);
+  }
+  int LinkStat(const std::string& path, FileInfo& info) override {
+    return target_.LinkStat(path, info);
+  }
+  int CheckWritable(const std::string& path) override {
+    return target_.CheckWritable(path);
+  }
+  int ListDirectory(const std::string& dir,
+                    std::vector<std::string>& names) override {
+    return target_.ListDirectory(dir, names);
+  }
+  int SyncDirectory(const std::string& dir) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int Remove(const std::string& path) override;
+  int RealPath(const std::string& path, std::string& real) override {
+    return target_.RealPath(path, real);
+  }
+  int ReadLink(const std::string& path, std::string& target) override {
+    return target_.ReadLink(path, target);
+  }
+
+ private:
+  friend class FaultFile;
+
+  // Counts one operation; true when it must fail. A write of `size` bytes
+  // learns in `partial` how many go through first.
+  bool Fails(const char* name, size_t size = 0, size_t* partial = nullptr);
+  // Where a stopping fault ends the process, after its partial write.
+  void StopIfAsked();
+  bool LockFails(const std::string& path) const;
+
+  FileSystem& target_;
+  long operations_ = 0;
+  long failAt_ = -1;
+  int error_ = 0;
+  size_t written_ = 0;
+  bool stop_ = false;
+  long long sizeLimit_ = -1;
+  int lockError_ = 0;
+  std::string lockSuffix_;
+  std::string fired_;
+  int unlockedTruncates_ = 0;
+};
+
+}  // namespace tresk
+
+#endif  // TRESK_TESTS_SUPPORT_FAULT_FILE_SYSTEM_H_
