@@ -37,7 +37,7 @@ BoxSectionNext ChooseBoxToCrack(BoxCall& call) {
   Door& door = call.door;
   NewScreen(door, StatusLine::kMain);
   PrintLine(door);
-  BoxFile file(door.node.files,door.node.Path("BOX.DAT"));
+  BoxFile file(door.node.files, door.node.Path("BOX.DAT"));
   if (!file.exists()) {
     ShowNoBoxesScreen(door);
     return BoxSectionNext::kBoxMenu;

@@ -35,7 +35,7 @@ void PrintListedBox(Door& door, long number, const BoxRecord& box) {
 
 void ShowBoxList(Door& door) {
   NewScreen(door, StatusLine::kMain);
-  BoxFile file(door.node.files,door.node.Path("BOX.DAT"));
+  BoxFile file(door.node.files, door.node.Path("BOX.DAT"));
   if (!file.exists()) {
     ShowNoBoxesScreen(door);
     return;

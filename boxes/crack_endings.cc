@@ -44,7 +44,7 @@ void CrackSucceeded(BoxCall& call, long number, const BoxRecord& box) {
   Door& door = call.door;
   // The record is read again under the file's lock: another node may have
   // cracked it, or the sysop deleted it, since the caller chose it.
-  bool cracked = BoxFile(door.node.files,door.node.Path("BOX.DAT"))
+  bool cracked = BoxFile(door.node.files, door.node.Path("BOX.DAT"))
                      .CrackBox(number, [&door](const BoxRecord& now) {
                        return CrackedBox(now, door.caller.callerName,
                                          door.caller.callerLocation);

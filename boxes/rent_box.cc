@@ -59,7 +59,7 @@ void RentBox(Door& door) {
   NewScreen(door, StatusLine::kMain);
   PrintLine(door);
   door.output.pageLineCount = 0;
-  BoxFile file(door.node.files,door.node.Path("BOX.DAT"));
+  BoxFile file(door.node.files, door.node.Path("BOX.DAT"));
   file.Create();
   if (file.FindOwnedBox(door.caller.callerName)) {
     ShowOneBoxRefusal(door);

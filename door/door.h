@@ -94,7 +94,10 @@ struct NodeFiles {
 
 struct Door {
   explicit Door(Platform& p)
-      : platform(p), time(p.clock), sysop(p.console), node(p.files, p.workDir) {}
+      : platform(p),
+        time(p.clock),
+        sysop(p.console),
+        node(p.files, p.workDir) {}
 
   Platform& platform;
   CallerSession caller;

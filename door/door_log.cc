@@ -8,7 +8,8 @@ namespace tresk {
 namespace {
 
 void AppendLog(Door& door, const std::string& lines) {
-  AppendToFile(door.node.files,door.node.Path(door.node.config.logDir + "door.log"), lines);
+  AppendToFile(door.node.files,
+               door.node.Path(door.node.config.logDir + "door.log"), lines);
 }
 
 }  // namespace

@@ -90,7 +90,8 @@ void AppendErrorEntry(Door& door, int number) {
       Repeat("-", 60) + "\r\n * ERROR " + std::to_string(number) + " " +
       door.time.clock.DateText() + " at " + door.time.clock.TimeText() + "\r\n";
   try {
-    AppendToFile(door.node.files,door.node.Path(door.node.config.logDir + "door.err"), entry);
+    AppendToFile(door.node.files,
+                 door.node.Path(door.node.config.logDir + "door.err"), entry);
   } catch (const DosError&) {
     // The door must still exit; the entry is not retried.
   }

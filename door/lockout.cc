@@ -23,7 +23,7 @@ namespace {
 }
 
 bool Listed(Door& door) {
-  TextReader list(door.node.files,door.node.Path("LOCKOUT.LST"));
+  TextReader list(door.node.files, door.node.Path("LOCKOUT.LST"));
   std::string name = UpperCase(door.caller.callerName);
   std::string line;
   while (list.Next(line)) {
@@ -37,8 +37,8 @@ bool Listed(Door& door) {
 void LockOutCheck(Door& door) {
   if (!Listed(door)) return;
   NewScreen(door, StatusLine::kMain);
-  AppendToFile(door.node.files,
-      door.node.Path(door.node.config.logDir + "lockout.log"),
+  AppendToFile(
+      door.node.files, door.node.Path(door.node.config.logDir + "lockout.log"),
       DosLines({Repeat("-", 75),
                 " * " + door.caller.callerName +
                     " - Previously locked out of door...",
@@ -48,7 +48,8 @@ void LockOutCheck(Door& door) {
 
 void LockOutNow(Door& door) {
   if (door.caller.LocalTestRun()) return;
-  AppendToFile(door.node.files,door.node.Path(door.node.config.logDir + "lockout.lst"),
+  AppendToFile(door.node.files,
+               door.node.Path(door.node.config.logDir + "lockout.lst"),
                door.caller.callerName + "\r\n");
   NewScreen(door, StatusLine::kMain);
   LogExitLine(door, " * User Locked out Online.: ");

@@ -57,9 +57,10 @@ std::string AnsiFrame(const NewsEntry& entry) {
 void AppendNewsEntry(Door& door, const NewsEntry& entry) {
   if (door.caller.LocalTestRun()) return;
   // Each entry goes out in one write, so entries of two nodes never mix.
-  AppendToFile(door.node.files,door.node.Path(door.node.config.plainNewsFile),
+  AppendToFile(door.node.files, door.node.Path(door.node.config.plainNewsFile),
                PlainFrame(entry));
-  AppendToFile(door.node.files,door.node.Path(door.node.config.ansiNewsFile), AnsiFrame(entry));
+  AppendToFile(door.node.files, door.node.Path(door.node.config.ansiNewsFile),
+               AnsiFrame(entry));
 }
 
 }  // namespace tresk

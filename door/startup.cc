@@ -74,7 +74,7 @@ void ChooseConsole(const ConsoleChooser& chooseConsole, bool remoteCall) {
   door.sysop.screen().SetColour(7, 0);
   door.sysop.screen().ClearAll();
 
-  ReadDoorConfig(door.node.files,door.node.Path("DOOR.CFG"), door.node.config);
+  ReadDoorConfig(door.node.files, door.node.Path("DOOR.CFG"), door.node.config);
   if (NumericValue(door.node.config.inputTimeoutMinutes) > 5) {
     door.node.config.inputTimeoutMinutes = "5";
   }
@@ -86,7 +86,7 @@ void ChooseConsole(const ConsoleChooser& chooseConsole, bool remoteCall) {
       ChooseConsole(chooseConsole, false);
       MissingDropFileNotice(door);
     }
-    ReadDropFile(door.node.files,door.node.Path(dropFile), session);
+    ReadDropFile(door.node.files, door.node.Path(dropFile), session);
   }
   ChooseConsole(chooseConsole, !session.localMode);
   session.portSpeed = UpperCase(door.node.config.lockedSpeed) == "NO"

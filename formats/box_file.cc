@@ -124,8 +124,8 @@ class OpenBoxFile {
   long AppendRecord(const BoxRecord& box) {
     uint64_t length = Length();
     long count = static_cast<long>(length / kRecord);
-    int error = JournaledWrite(count * static_cast<uint64_t>(kRecord),
-                               box.ToBytes());
+    int error =
+        JournaledWrite(count * static_cast<uint64_t>(kRecord), box.ToBytes());
     if (error != 0) {
       file_->Truncate(length);
       Fail(error);
@@ -151,7 +151,8 @@ class OpenBoxFile {
     if (write) {
       std::string now;
       uint64_t length = Length();
-      if (write->offset >= 0 && static_cast<uint64_t>(write->offset) <= length) {
+      if (write->offset >= 0 &&
+          static_cast<uint64_t>(write->offset) <= length) {
         ReadAt(static_cast<uint64_t>(write->offset), kRecord, now);
       }
       // One left beside a BOX.DAT that was since written, removed or
@@ -161,8 +162,8 @@ class OpenBoxFile {
       }
     }
     if (write) {
-      int error = file_->WriteAt(static_cast<uint64_t>(write->offset),
-                                 write->record);
+      int error =
+          file_->WriteAt(static_cast<uint64_t>(write->offset), write->record);
       if (error == 0) error = file_->Sync();
       if (error != 0) Fail(error);  // keep the journal for the next try
     }
@@ -178,14 +179,16 @@ class OpenBoxFile {
   // The first box from `first` on owned by `name` (trimmed, upper-cased),
   // read in large blocks. REQUIRES: a lock.
   std::optional<long> FindOwned(std::string_view name,
-                                bool (*ownedBy)(std::string_view, std::string_view)) {
+                                bool (*ownedBy)(std::string_view,
+                                                std::string_view)) {
     std::string block;
     for (long n = 1;;) {
       ReadAt((n - 1) * static_cast<uint64_t>(kRecord), kBlockRecords * kRecord,
              block);
       size_t whole = block.size() / kRecord;
       for (size_t i = 0; i < whole; ++i, ++n) {
-        if (ownedBy(std::string_view(block).substr(i * kRecord, kRecord), name)) {
+        if (ownedBy(std::string_view(block).substr(i * kRecord, kRecord),
+                    name)) {
           return n;
         }
       }
@@ -225,7 +228,6 @@ class OpenBoxFile {
 bool Missing(const DosError& error) {
   return error.number == dos::kFileNotFound;
 }
-
 
 // Calls `visit` with the number and bytes of boxes first, first+1, ... until
 // the last whole record or until `visit` returns false. A missing file has
@@ -301,8 +303,8 @@ BoxRecord BoxFile::readBox(long n) const {
 }
 
 void BoxFile::ForEachBox(
-    long first, const std::function<bool(long, const BoxRecord&)>& visit)
-    const {
+    long first,
+    const std::function<bool(long, const BoxRecord&)>& visit) const {
   WalkRecords(files_, path_, first, [&](long n, std::string_view bytes) {
     return visit(n, BoxRecord::FromBytes(bytes));
   });

@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto& scratch = tresk::fuzz::Scratch();
   std::string_view text = tresk::fuzz::Bytes(data, size);
   std::string path = scratch.Write("TEXT.TXT", text);
-  std::vector<std::string> lines = tresk::ReadTextLines(tresk::PosixFileSystem(), path);
+  std::vector<std::string> lines =
+      tresk::ReadTextLines(tresk::PosixFileSystem(), path);
   for (const std::string& line : lines) {
     Check(line.size() <= tresk::kMaxTextLine, "a line is cut to its limit");
     Check(line.find('\n') == std::string::npos, "a line holds no LF");

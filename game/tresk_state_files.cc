@@ -32,13 +32,13 @@ int TreskDatNumber(const std::string& line) {
 }
 
 bool LoadTreskStatus(Door& door) {
-  TextReader file(door.node.files,door.node.Path("TRESK.SYS"));
+  TextReader file(door.node.files, door.node.Path("TRESK.SYS"));
   return UpperCase(file.Required()) == "OPEN";
 }
 
 void LoadTreskState(Door& door, std::mt19937& random, TreskState& state) {
   {
-    TextReader file(door.node.files,door.node.Path("TRESK.DAT"));
+    TextReader file(door.node.files, door.node.Path("TRESK.DAT"));
     for (int& number : state.combination) {
       number = TreskDatNumber(file.Required());
     }
@@ -56,22 +56,23 @@ void LoadTreskState(Door& door, std::mt19937& random, TreskState& state) {
     int scrambled = draw(random);
     if (state.scramblerOn) number = scrambled;
   }
-  TextReader lastPlay(door.node.files,door.node.Path("LASTPLAY.DAT"));
+  TextReader lastPlay(door.node.files, door.node.Path("LASTPLAY.DAT"));
   state.lastPlayer = lastPlay.Required();
 }
 
 void MarkTreskOpen(Door& door) {
   if (door.caller.LocalTestRun()) return;
-  ReplaceFile(door.node.files,door.node.Path("TRESK.SYS"), "OPEN\r\n");
+  ReplaceFile(door.node.files, door.node.Path("TRESK.SYS"), "OPEN\r\n");
 }
 
 void SaveLastPlayer(Door& door, const std::string& callerName) {
   if (door.caller.comPort == "0") return;
-  ReplaceFile(door.node.files,door.node.Path("LASTPLAY.DAT"), callerName + "\r\n");
+  ReplaceFile(door.node.files, door.node.Path("LASTPLAY.DAT"),
+              callerName + "\r\n");
 }
 
 TextReader OpenBulletin(Door& door) {
-  return TextReader(door.node.files,door.node.Path("tresk.bul"));
+  return TextReader(door.node.files, door.node.Path("tresk.bul"));
 }
 
 }  // namespace tresk

@@ -243,7 +243,8 @@ std::string RealFilePath(FileSystem& files, const std::string& path) {
   // The directory resolved, the name as written.
   std::string dir = DirectoryOf(current);
   size_t slash = current.find_last_of('/');
-  std::string name = slash == std::string::npos ? current : current.substr(slash + 1);
+  std::string name =
+      slash == std::string::npos ? current : current.substr(slash + 1);
   if (files.RealPath(dir, resolved) == 0) {
     return (resolved == "/" ? "" : resolved) + "/" + name;
   }
@@ -284,7 +285,8 @@ bool IsStaleTemporary(const std::string& name, const std::string& host,
   // .tresk.HOST.PID.XXXXXX
   std::string rest = name.substr(kTemporaryNamed.size());
   size_t last = rest.find_last_of('.');
-  if (last == std::string::npos || rest.size() - last - 1 != kRandom) return false;
+  if (last == std::string::npos || rest.size() - last - 1 != kRandom)
+    return false;
   size_t before = rest.find_last_of('.', last - 1);
   if (before == std::string::npos || last == 0) return false;
   if (rest.substr(0, before) != host) return false;
@@ -343,8 +345,10 @@ void AppendToFile(FileSystem& files, const std::string& path,
       --length;
       last = length > 0 ? ByteAt(*file, length - 1) : '\n';
     }
-    if (last == '\r') entry = "\n";
-    else if (last != '\n' && last >= 0) entry = "\r\n";
+    if (last == '\r')
+      entry = "\n";
+    else if (last != '\n' && last >= 0)
+      entry = "\r\n";
   }
   entry += bytes;
   if (int error = file->Append(entry)) {

@@ -21,8 +21,8 @@ namespace tresk {
 
 struct FileInfo {
   uint64_t size = 0;
-  unsigned mode = 0;      // the permission bits (07777)
-  int64_t modified = 0;   // seconds since the epoch
+  unsigned mode = 0;     // the permission bits (07777)
+  int64_t modified = 0;  // seconds since the epoch
   bool regular = false;
   bool directory = false;
 };

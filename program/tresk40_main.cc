@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
       return tresk::NewHeadlessConsole(*shell);
     }
   });
-  tresk::Platform platform{console, *clock, *waiter, *lines,
-                          tresk::PosixFileSystem(), ""};
+  tresk::Platform platform{
+      console, *clock, *waiter, *lines, tresk::PosixFileSystem(), ""};
   return tresk::RunDoor(
       platform, args, tresk::GameStart,
       [&console](bool remoteCall) { console.Choose(remoteCall); });

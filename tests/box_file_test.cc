@@ -1,5 +1,7 @@
 // BOX.DAT records and the file operations on them.
 
+#include "formats/box_file.h"
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "formats/box_file.h"
 #include "formats/box_journal.h"
 #include "formats/box_record.h"
 #include "gtest/gtest.h"
@@ -166,7 +167,8 @@ TEST(BoxFileTest, WalksBlocksAndFindsTheOwnerPastTheFirstBlock) {
     return n < 1500;
   });
   EXPECT_EQ(last, 1500);
-  EXPECT_EQ(BoxFile(PosixFileSystem(), dir.File("NONE.DAT")).FindOwnedBox("x"), std::nullopt);
+  EXPECT_EQ(BoxFile(PosixFileSystem(), dir.File("NONE.DAT")).FindOwnedBox("x"),
+            std::nullopt);
 }
 
 // The check of renting reads raw records; it must answer as OwnedBy does.
@@ -262,8 +264,10 @@ TEST(BoxJournalTest, TheNextUseOnAnyNodeFinishesAWriteThatWasCutShort) {
   dir.Write("shared/.keep", "");
   dir.Write("node1/.keep", "");
   dir.Write("node2/.keep", "");
-  std::filesystem::create_symlink(dir.File("shared/BOX.DAT"), dir.File("node1/BOX.DAT"));
-  std::filesystem::create_symlink(dir.File("shared/BOX.DAT"), dir.File("node2/BOX.DAT"));
+  std::filesystem::create_symlink(dir.File("shared/BOX.DAT"),
+                                  dir.File("node1/BOX.DAT"));
+  std::filesystem::create_symlink(dir.File("shared/BOX.DAT"),
+                                  dir.File("node2/BOX.DAT"));
   BoxFile node1(PosixFileSystem(), dir.File("node1/BOX.DAT"));
   BoxFile node2(PosixFileSystem(), dir.File("node2/BOX.DAT"));
   node1.AppendBox(RentedBox("Owner", "Town", "Gold", "1234"));
@@ -290,7 +294,8 @@ TEST(BoxJournalTest, ATornOrStaleJournalIsDroppedAndTheFileKept) {
   const std::string one = dir.Read("BOX.DAT");
   const std::string record = CrackedBox(file.readBox(1), "T", "E").ToBytes();
   const std::string entry = Journal(0, one, record);
-  const std::string other = RentedBox("Other", "Town", "Gold", "4321").ToBytes();
+  const std::string other =
+      RentedBox("Other", "Town", "Gold", "4321").ToBytes();
   JournalWrite old;  // the older form, which kept no old length
   old.offset = 175 * 100000;
   old.record = record;
@@ -314,7 +319,8 @@ TEST(BoxJournalTest, ATornOrStaleJournalIsDroppedAndTheFileKept) {
   for (const Case& c : cases) {
     dir.Write("BOX.DAT", c.file);
     dir.Write("BOX.DAT.jnl", c.journal);
-    EXPECT_EQ(file.boxCount(), static_cast<long>(c.file.size() / 175)) << c.what;
+    EXPECT_EQ(file.boxCount(), static_cast<long>(c.file.size() / 175))
+        << c.what;
     EXPECT_EQ(dir.Read("BOX.DAT"), c.file) << c.what;
     EXPECT_FALSE(dir.Exists("BOX.DAT.jnl")) << c.what;
   }

@@ -46,14 +46,16 @@ TEST(DosFilesTest, ReadsLinesEndedEitherWayWithAnOptionalCtrlZ) {
   dir.Write("c.txt", "");
   EXPECT_EQ(ReadTextLines(PosixFileSystem(), dir.File("a.txt")),
             (std::vector<std::string>{"one", "two", "three", "last"}));
-  EXPECT_EQ(ReadTextLines(PosixFileSystem(), dir.File("b.txt")), (std::vector<std::string>{"one"}));
+  EXPECT_EQ(ReadTextLines(PosixFileSystem(), dir.File("b.txt")),
+            (std::vector<std::string>{"one"}));
   EXPECT_TRUE(ReadTextLines(PosixFileSystem(), dir.File("c.txt")).empty());
 }
 
 TEST(DosFilesTest, OverlongLinesAreCut) {
   TempDir dir;
   dir.Write("big.txt", std::string(100000, 'x') + "\r\nnext\r\n");
-  std::vector<std::string> lines = ReadTextLines(PosixFileSystem(), dir.File("big.txt"));
+  std::vector<std::string> lines =
+      ReadTextLines(PosixFileSystem(), dir.File("big.txt"));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].size(), kMaxTextLine);
   EXPECT_EQ(lines[1], "next");
@@ -64,16 +66,26 @@ TEST(DosFilesTest, FailuresCarryTheirDosNumbers) {
   dir.Write("short.txt", "one\r\n");
   dir.Write("ro.txt", "old");
   chmod(dir.File("ro.txt").c_str(), 0444);
-  EXPECT_EQ(ErrorOf([&] { TextReader r(PosixFileSystem(), dir.File("missing")); }), 53);
-  EXPECT_EQ(ErrorOf([&] { TextReader r(PosixFileSystem(), dir.File("nodir/x")); }), 76);
+  EXPECT_EQ(
+      ErrorOf([&] { TextReader r(PosixFileSystem(), dir.File("missing")); }),
+      53);
+  EXPECT_EQ(
+      ErrorOf([&] { TextReader r(PosixFileSystem(), dir.File("nodir/x")); }),
+      76);
   EXPECT_EQ(ErrorOf([&] {
               TextReader r(PosixFileSystem(), dir.File("short.txt"));
               r.Required();
               r.Required();
             }),
             62);
-  EXPECT_EQ(ErrorOf([&] { AppendToFile(PosixFileSystem(), dir.File("nodir/log"), "x"); }), 76);
-  EXPECT_EQ(ErrorOf([&] { ReplaceFile(PosixFileSystem(), dir.File("ro.txt"), "new"); }), 70);
+  EXPECT_EQ(ErrorOf([&] {
+              AppendToFile(PosixFileSystem(), dir.File("nodir/log"), "x");
+            }),
+            76);
+  EXPECT_EQ(ErrorOf([&] {
+              ReplaceFile(PosixFileSystem(), dir.File("ro.txt"), "new");
+            }),
+            70);
   EXPECT_EQ(dir.Read("ro.txt"), "old");
 }
 

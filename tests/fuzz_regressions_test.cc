@@ -51,7 +51,8 @@ TEST(FuzzRegressionTest, TrickyTextFilesReadAsLines) {
   TempDir dir;
   for (const Case& c : cases) {
     dir.Write("T.TXT", c.bytes);
-    EXPECT_EQ(ReadTextLines(PosixFileSystem(), dir.File("T.TXT")), c.lines) << c.what;
+    EXPECT_EQ(ReadTextLines(PosixFileSystem(), dir.File("T.TXT")), c.lines)
+        << c.what;
   }
 }
 

@@ -5,9 +5,8 @@
 // again. Every acknowledged record is there, no journal is replayed over
 // a newer record, and no temporary file outlives the next write.
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
@@ -144,72 +143,75 @@ TEST(KillSweepTest, NodesKilledAtEachFileOperationLoseNoAcknowledgedRecord) {
   TempDir scratch;
   const std::string report = scratch.File("sent");
   for (const Case& c : cases) {
-   for (bool torn : {false, true}) {
-    int n = 1;
-    for (; n <= kMostOperations; ++n) {
-      LinkedBoard board;
-      const BoxFile shared(PosixFileSystem(), board.root.File("shared/BOX.DAT"));
-      NodeRun run;
-      bool acknowledged = false;
-      switch (c.action) {
-        case Action::kRent:
-          run = DoorKilledAt(board.node1, kRent, n, torn, report);
-          acknowledged =
-              run.sent.find("Your combination number is") != std::string::npos;
-          break;
-        case Action::kCrack:
-          run = DoorKilledAt(board.node1, kCrack, n, torn, report);
-          acknowledged = run.sent.find(">> BOX HAS BEEN OPENED ! <<",
-                                       run.sent.find("[4]...: ")) !=
-                         std::string::npos;
-          break;
-        case Action::kDelete:
-          run = UtilityKilledAt(board.node1, "2\n1\nq\n", n, torn, report);
-          acknowledged = !run.killed;
-          break;
-      }
-      const std::string at = std::string(c.what) +
-                             (torn ? " torn" : " killed") + " at operation " +
-                             std::to_string(n) + (run.killed ? "" : " (never)");
-      if (!run.killed) {
-        ASSERT_TRUE(run.ended) << at;
-        ASSERT_TRUE(acknowledged) << at << ": " << run.sent;
-      }
-      // The next use is on the other node, then the killed node again.
-      long other = BoxFile(PosixFileSystem(), board.node2.dir.File("BOX.DAT"))
-                       .AppendBox(RentedBox("Other", "Town", "Silver", "5555"));
-      long again = BoxFile(PosixFileSystem(), board.node1.dir.File("BOX.DAT"))
-                       .AppendBox(RentedBox("Again", "Town", "Tin", "6666"));
-      EXPECT_EQ(again, other + 1) << at;
-      EXPECT_EQ(Trim(shared.readBox(other).owner), "Other") << at;
-      EXPECT_EQ(Trim(shared.readBox(again).owner), "Again") << at;
-      EXPECT_EQ(board.root.Read("shared/BOX.DAT").size() % 175, 0u) << at;
-      BoxRecord first = shared.readBox(1);
-      std::string owner = Trim(first.owner);
-      bool whole = (owner == "Alice" && !first.IsOpened()) ||
-                   (owner == "John Smith Cracked Alice SD Box!" &&
-                    first.IsOpened()) ||
-                   (owner == "Deleted" && first.IsOpened());
-      EXPECT_TRUE(whole) << at << ": box 1 is " << first.ToBytes();
-      if (acknowledged) {
+    for (bool torn : {false, true}) {
+      int n = 1;
+      for (; n <= kMostOperations; ++n) {
+        LinkedBoard board;
+        const BoxFile shared(PosixFileSystem(),
+                             board.root.File("shared/BOX.DAT"));
+        NodeRun run;
+        bool acknowledged = false;
         switch (c.action) {
           case Action::kRent:
-            EXPECT_EQ(shared.FindOwnedBox("John Smith"), 2) << at;
+            run = DoorKilledAt(board.node1, kRent, n, torn, report);
+            acknowledged = run.sent.find("Your combination number is") !=
+                           std::string::npos;
             break;
           case Action::kCrack:
-            EXPECT_TRUE(first.IsOpened() && owner != "Deleted") << at;
+            run = DoorKilledAt(board.node1, kCrack, n, torn, report);
+            acknowledged =
+                run.sent.find(">> BOX HAS BEEN OPENED ! <<",
+                              run.sent.find("[4]...: ")) != std::string::npos;
             break;
           case Action::kDelete:
-            EXPECT_EQ(owner, "Deleted") << at;
+            run = UtilityKilledAt(board.node1, "2\n1\nq\n", n, torn, report);
+            acknowledged = !run.killed;
             break;
         }
+        const std::string at = std::string(c.what) +
+                               (torn ? " torn" : " killed") + " at operation " +
+                               std::to_string(n) +
+                               (run.killed ? "" : " (never)");
+        if (!run.killed) {
+          ASSERT_TRUE(run.ended) << at;
+          ASSERT_TRUE(acknowledged) << at << ": " << run.sent;
+        }
+        // The next use is on the other node, then the killed node again.
+        long other =
+            BoxFile(PosixFileSystem(), board.node2.dir.File("BOX.DAT"))
+                .AppendBox(RentedBox("Other", "Town", "Silver", "5555"));
+        long again = BoxFile(PosixFileSystem(), board.node1.dir.File("BOX.DAT"))
+                         .AppendBox(RentedBox("Again", "Town", "Tin", "6666"));
+        EXPECT_EQ(again, other + 1) << at;
+        EXPECT_EQ(Trim(shared.readBox(other).owner), "Other") << at;
+        EXPECT_EQ(Trim(shared.readBox(again).owner), "Again") << at;
+        EXPECT_EQ(board.root.Read("shared/BOX.DAT").size() % 175, 0u) << at;
+        BoxRecord first = shared.readBox(1);
+        std::string owner = Trim(first.owner);
+        bool whole =
+            (owner == "Alice" && !first.IsOpened()) ||
+            (owner == "John Smith Cracked Alice SD Box!" && first.IsOpened()) ||
+            (owner == "Deleted" && first.IsOpened());
+        EXPECT_TRUE(whole) << at << ": box 1 is " << first.ToBytes();
+        if (acknowledged) {
+          switch (c.action) {
+            case Action::kRent:
+              EXPECT_EQ(shared.FindOwnedBox("John Smith"), 2) << at;
+              break;
+            case Action::kCrack:
+              EXPECT_TRUE(first.IsOpened() && owner != "Deleted") << at;
+              break;
+            case Action::kDelete:
+              EXPECT_EQ(owner, "Deleted") << at;
+              break;
+          }
+        }
+        EXPECT_EQ(board.Leftovers(), "") << at;
+        if (!run.killed) break;
       }
-      EXPECT_EQ(board.Leftovers(), "") << at;
-      if (!run.killed) break;
+      EXPECT_LE(n, kMostOperations) << c.what << " never ran to its end";
+      EXPECT_GT(n, 3) << c.what << ": fewer file operations than it needs";
     }
-    EXPECT_LE(n, kMostOperations) << c.what << " never ran to its end";
-    EXPECT_GT(n, 3) << c.what << ": fewer file operations than it needs";
-   }
   }
 }
 

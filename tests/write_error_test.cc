@@ -6,9 +6,8 @@
 // file layer in the test's own process; one end-to-end case fails a real
 // system call under the built door.
 
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cerrno>
 #include <map>
@@ -43,7 +42,7 @@ struct CallRun {
 // A call typing `keys` on a board with one closed box, Alice's (1234),
 // with `faults` set on its file layer.
 CallRun CallWith(const char* keys,
-             const std::function<void(FaultFileSystem&)>& faults) {
+                 const std::function<void(FaultFileSystem&)>& faults) {
   TestCall call;
   call.drop.graphics = "NG";
   call.dir.Write("BOX.DAT", ClosedBox("Alice", "1234").ToBytes());
@@ -81,20 +80,20 @@ TEST(WriteErrorTest, RentAndCrackSurviveAFailureAtEveryFileOperation) {
     ASSERT_EQ(clean.files.err, "") << keys;
     int n = 1;
     for (; n <= kMostOperations; ++n) {
-      CallRun run = CallWith(keys, [n](FaultFileSystem& files) {
-        files.FailAt(n, ENOSPC);
-      });
-      const std::string at = std::string(keys) + ": fault at operation " +
-                             std::to_string(n) + " (" +
-                             (run.fault.empty() ? "never fired" : run.fault) +
-                             ")";
+      CallRun run = CallWith(
+          keys, [n](FaultFileSystem& files) { files.FailAt(n, ENOSPC); });
+      const std::string at =
+          std::string(keys) + ": fault at operation " + std::to_string(n) +
+          " (" + (run.fault.empty() ? "never fired" : run.fault) + ")";
       ASSERT_EQ(run.status, 0) << at;
-      EXPECT_TRUE(run.files.boxes == before || run.files.boxes == clean.files.boxes)
+      EXPECT_TRUE(run.files.boxes == before ||
+                  run.files.boxes == clean.files.boxes)
           << at << ": " << run.files.boxes.size() << " bytes";
       EXPECT_TRUE(run.files.lastPlayer == "Nobody\r\n" ||
                   run.files.lastPlayer == clean.files.lastPlayer)
           << at << ": " << run.files.lastPlayer;
-      EXPECT_TRUE(WholeEntries(run.files.plainNews, clean.files.plainNews)) << at;
+      EXPECT_TRUE(WholeEntries(run.files.plainNews, clean.files.plainNews))
+          << at;
       EXPECT_TRUE(WholeEntries(run.files.ansiNews, clean.files.ansiNews)) << at;
       if (run.fault.empty()) {
         EXPECT_TRUE(run.finished) << at;
@@ -194,9 +193,11 @@ TEST(WriteErrorTest, BuiltDoorReportsAFailedSystemLock) {
                 {"LD_PRELOAD", kFaultLibrary},
                 {"TRESK_FLOCK_ERRNO", "37"},
                 {"TRESK_FLOCK_FILE", "BOX.DAT"}});
-  const char* answers[] = {"S\r", "O\r", "my item\r", "1\r", "2\r", "3\r", "4\r"};
+  const char* answers[] = {"S\r", "O\r", "my item\r", "1\r",
+                           "2\r", "3\r", "4\r"};
   const char* prompts[] = {"Your Whim ?", "Your Whim ?", "5----------]",
-                           "(1)...: ", "(2)...: ", "(3)...: ", "(4)...: "};
+                           "(1)...: ",    "(2)...: ",    "(3)...: ",
+                           "(4)...: "};
   size_t from = 0;
   for (int i = 0; i < 7 && !Exited(door.pid()); ++i) {
     size_t at = std::string::npos;

@@ -40,7 +40,8 @@ void WriteBoxList(UtilitySession& session, const std::string& name,
   screen.Flush();
   // The list replaces the old one in one rename, so a bulletin reader
   // never sees half of it.
-  ReplaceFile(session.files(), session.Path(name), BoxListText(session.Boxes()));
+  ReplaceFile(session.files(), session.Path(name),
+              BoxListText(session.Boxes()));
 }
 
 void MasterListScreen(UtilitySession& session) {

@@ -18,16 +18,17 @@ class FaultFile final : public File {
     return target_->ReadAt(offset, size, bytes);
   }
   int WriteAt(uint64_t offset, std::string_view bytes) override {
-    return Write(bytes, [&](std::string_view part) {
-      return target_->WriteAt(offset, part);
-    }, offset);
+    return Write(
+        bytes,
+        [&](std::string_view part) { return target_->WriteAt(offset, part); },
+        offset);
   }
   int Append(std::string_view bytes) override {
     FileInfo info;
     uint64_t end = target_->Stat(info) == 0 ? info.size : 0;
-    return Write(bytes, [&](std::string_view part) {
-      return target_->Append(part);
-    }, end);
+    return Write(
+        bytes, [&](std::string_view part) { return target_->Append(part); },
+        end);
   }
   int Truncate(uint64_t length) override {
     if (lockFailed_) ++files_.unlockedTruncates_;
@@ -62,8 +63,7 @@ class FaultFile final : public File {
       return files_.error_;
     }
     const long long limit = files_.sizeLimit_;
-    if (limit >= 0 &&
-        static_cast<long long>(offset + bytes.size()) > limit) {
+    if (limit >= 0 && static_cast<long long>(offset + bytes.size()) > limit) {
       size_t room = static_cast<long long>(offset) >= limit
                         ? 0
                         : static_cast<size_t>(limit - offset);
