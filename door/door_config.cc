@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/text.h"
+#include "formats/text_file.h"
 #include "platform/dos_files.h"
 
 namespace tresk {

@@ -1,5 +1,6 @@
 #include "door/caller_session.h"
 #include "formats/text.h"
+#include "formats/text_file.h"
 #include "platform/dos_files.h"
 
 namespace tresk {

@@ -4,6 +4,7 @@
 #include "door/exits.h"
 #include "door/output.h"
 #include "formats/text.h"
+#include "formats/text_file.h"
 #include "platform/dos_files.h"
 
 namespace tresk {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "door/door_config.h"
+#include "formats/text_file.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/dos_error.h"
 #include "platform/dos_files.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "door/caller_session.h"
+#include "formats/text_file.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/dos_error.h"
 #include "platform/dos_files.h"

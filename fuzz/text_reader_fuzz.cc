@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/text_file.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/dos_error.h"
 #include "platform/dos_files.h"

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "door/door.h"
+#include "formats/text_file.h"
 #include "fuzz/fuzz_support.h"
 #include "game/tresk_state_files.h"
 #include "platform/dos_error.h"

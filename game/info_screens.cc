@@ -5,6 +5,7 @@
 #include "door/colour_names.h"
 #include "door/exits.h"
 #include "door/output.h"
+#include "formats/text_file.h"
 #include "game/tresk_state_files.h"
 #include "platform/cp437.h"
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "formats/text.h"
+#include "formats/text_file.h"
 #include "platform/dos_error.h"
 
 namespace tresk {

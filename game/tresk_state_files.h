@@ -10,6 +10,7 @@
 #include <string>
 
 #include "door/door.h"
+#include "formats/text_file.h"
 #include "game/tresk_state.h"
 #include "platform/dos_files.h"
 

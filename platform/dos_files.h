@@ -27,40 +27,6 @@ std::string ResolveDosPath(FileSystem& files, const std::string& workDir,
 // True when a directory entry of that name exists (any kind of entry).
 bool PathExists(FileSystem& files, const std::string& path);
 
-// Lines longer than this are cut; the rest of the line is skipped. It keeps
-// a 10 MB line in a drop file from costing 10 MB.
-inline constexpr size_t kMaxTextLine = 32767;
-
-// Reads a text file line by line.
-class TextReader {
- public:
-  // Throws DosError (53 missing, 76 no such directory, 70 unreadable).
-  TextReader(FileSystem& files, const std::string& path);
-  ~TextReader();
-  TextReader(const TextReader&) = delete;
-  TextReader& operator=(const TextReader&) = delete;
-
-  // The next line without its end; false at the end of the file.
-  bool Next(std::string& line);
-  // The next line; throws DosError 62 at the end of the file.
-  std::string Required();
-
- private:
-  bool Fill();
-
-  std::string path_;
-  std::unique_ptr<File> file_;
-  uint64_t offset_ = 0;
-  std::string buffer_;
-  std::string chunk_;
-  size_t pos_ = 0;
-  bool eof_ = false;
-};
-
-// Every line of a text file.
-std::vector<std::string> ReadTextLines(FileSystem& files,
-                                       const std::string& path);
-
 // Appends `bytes` with one write to the file opened for appending, creating
 // it when missing, so entries of two processes never interleave. The entry
 // starts on a line of its own: when the file's last line has no end, the

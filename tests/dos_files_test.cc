@@ -1,3 +1,4 @@
+#include "formats/text_file.h"
 #include "platform/dos_files.h"
 
 #include <gtest/gtest.h>

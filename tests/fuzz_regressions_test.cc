@@ -8,6 +8,7 @@
 
 #include "door/caller_session.h"
 #include "door/door_config.h"
+#include "formats/text_file.h"
 #include "platform/dos_error.h"
 #include "platform/dos_files.h"
 #include "tests/support/test_board.h"

@@ -3,6 +3,7 @@
 #include <istream>
 #include <string>
 
+#include "formats/text_file.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "platform/file_exists.h"

@@ -1,0 +1,55 @@
+#include "formats/text_file.h"
+
+#include <cerrno>
+#include <memory>
+
+#include "platform/dos_error.h"
+#include "platform/dos_files.h"
+
+namespace tresk {
+
+std::string ReadTextFile(FileSystem& files, const std::string& path,
+                         size_t maxLines) {
+  std::unique_ptr<File> file;
+  if (int error = files.Open(path, kRead, file)) {
+    ThrowFileError(files, error, path);
+  }
+  FileInfo info;
+  if (file->Stat(info) == 0 && info.directory) ThrowErrno(EISDIR, path);
+
+  constexpr size_t kChunk = 65536;
+  // A line keeps its first kMaxTextLine bytes and a CR that may end it.
+  constexpr size_t kKept = kMaxTextLine + 1;
+  std::string text;
+  std::string chunk;
+  uint64_t offset = 0;
+  size_t lines = 0;
+  size_t lineLength = 0;
+  while (lines < maxLines) {
+    if (int error = file->ReadAt(offset, kChunk, chunk)) ThrowErrno(error, path);
+    if (chunk.empty()) break;
+    offset += chunk.size();
+    for (size_t pos = 0; pos < chunk.size() && lines < maxLines;) {
+      size_t end = chunk.find_first_of("\n\x1a", pos);
+      size_t stop = end == std::string::npos ? chunk.size() : end;
+      size_t take = std::min(stop - pos, kKept - std::min(lineLength, kKept));
+      text.append(chunk, pos, take);
+      lineLength += stop - pos;
+      if (end == std::string::npos) break;
+      text += chunk[end];
+      if (chunk[end] == '\x1a') return text;
+      ++lines;
+      lineLength = 0;
+      pos = end + 1;
+    }
+  }
+  return text;
+}
+
+std::vector<std::string> ReadTextLines(FileSystem& files,
+                                       const std::string& path) {
+  std::string bytes = ReadTextFile(files, path);
+  return DosTextLines(bytes);
+}
+
+}  // namespace tresk
