@@ -11,8 +11,14 @@
 #include "console/terminal_console.h"
 #include "door/startup.h"
 #include "game/game_start.h"
+#include "monitor/call_view.h"
+#include "monitor/monitor.h"
+#include "monitor/monitored_platform.h"
 #include "platform/dos_error.h"
 #include "platform/platform.h"
+#include "platform/signals.h"
+#include "watch/node_sockets.h"
+#include "watch/runtime_dir.h"
 
 namespace {
 
@@ -28,10 +34,50 @@ constexpr char kUsage[] =
     "                          path, fd:N, telnet:N or stdio\n"
     "                          (default /dev/ttyS0 and /dev/ttyS1)\n"
     "  TRESK_CONSOLE           the sysop's terminal: a device path, or none\n"
-    "                          (default: this terminal, when it is not the line)\n";
+    "                          (default: this terminal, when it is not the line)\n"
+    "  TRESK_RUNTIME_DIR       where the door offers its sysop screen to\n"
+    "                          tresked --watch (default $XDG_RUNTIME_DIR/tresk,\n"
+    "                          else /tmp/tresk-<uid>; mode 0700)\n";
 
 bool UsesStdio(const char* setting) {
   return setting != nullptr && tresk::LineUsesStdio(setting);
+}
+
+// The call's view, reached by the game's entry below: the entry is a plain
+// function, and this is the one door of the process.
+tresk::CallView* callView = nullptr;
+
+// Shows the door to the monitor for as long as the game runs.
+void WatchedGameStart(tresk::Door& door) {
+  struct Shown {
+    ~Shown() { callView->Attach(nullptr); }
+  } shown;
+  callView->Attach(&door);
+  tresk::GameStart(door);
+}
+
+// The socket of this door, in a runtime directory fit for it; "" (with the
+// reason on standard error) when there is none: the call plays unwatched.
+std::string MonitorSocket() {
+  tresk::watch::RuntimeEnv env = tresk::watch::RuntimeEnv::FromProcess();
+  std::string dir = tresk::watch::DoorRuntimeDir(env);
+  std::string why = tresk::watch::PrepareRuntimeDir(dir, env.uid);
+  if (!why.empty()) {
+    std::fprintf(stderr, "tresk40: runtime directory %s: %s; the call cannot be watched\n",
+                 dir.c_str(), why.c_str());
+    return "";
+  }
+  for (const tresk::watch::NodeSocket& socket : tresk::watch::ListSockets(dir)) {
+    tresk::watch::RemoveIfStale(socket, false);
+  }
+  return tresk::watch::SocketPath(dir, getpid());
+}
+
+std::string HowItEnded(const tresk::Monitor& monitor) {
+  if (!monitor.EndingSeen().empty()) return monitor.EndingSeen();
+  if (tresk::HangupArrived()) return "the caller hung up";
+  if (tresk::TerminateArrived()) return "the door was stopped";
+  return "the door ended";
 }
 
 }  // namespace
@@ -60,6 +106,15 @@ int main(int argc, char** argv) {
                  error.detail.c_str());
     console = tresk::NewHeadlessConsole();
   }
-  tresk::Platform platform{*console, *clock, *waiter, *shell, *lines, ""};
-  return tresk::RunDoor(platform, args, tresk::GameStart);
+  tresk::CallView view;
+  callView = &view;
+  tresk::Monitor monitor(MonitorSocket(), geteuid(), console->screen(), view);
+  tresk::MonitoredConsole watchedConsole(*console, monitor);
+  tresk::MonitoredWaiter watchedWaiter(*waiter, monitor);
+  tresk::SysopShell sysopShell(*shell, watchedWaiter, monitor);
+  tresk::Platform platform{watchedConsole, *clock, watchedWaiter, sysopShell,
+                           *lines, ""};
+  int status = tresk::RunDoor(platform, args, WatchedGameStart);
+  monitor.CallEnded(HowItEnded(monitor));
+  return status;
 }
