@@ -156,6 +156,8 @@ void Monitor::AcceptOne(int fd) {
   event.data.u64 = static_cast<uint64_t>(peer->id);
   epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event);
   peers_.push_back(std::move(peer));
+  // Its hello may have come before SIGIO was asked for: read it next pass.
+  ioArrived = 1;
 }
 
 void Monitor::Read(Peer& peer) {
