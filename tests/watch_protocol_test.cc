@@ -89,7 +89,7 @@ TEST(WatchProtocol, ReaderFailsOnAnythingButAWholeValidMessage) {
       {"a door's message sent to the door", Reader::kDoor, picture},
       {"a watcher's message sent to the watcher", Reader::kWatcher,
        EncodeKey(Key{'a', 0})},
-      {"non-zero second byte", Reader::kDoor, std::string("\x06\x01\x02\x00ab", 6)},
+      {"non-zero second byte", Reader::kDoor, std::string("\x06\x01\x02\x00" "ab", 6)},
       {"length beyond the limit", Reader::kDoor, std::string("\x06\x00\xff\xff", 4)},
       {"key of three bytes", Reader::kDoor, Encode(Type::kKey, "abc")},
       {"key of two zeros", Reader::kDoor, Encode(Type::kKey, std::string(2, '\0'))},
