@@ -13,6 +13,10 @@
 #include "door/door_platform.h"
 #include "door/startup.h"
 #include "game/game_start.h"
+#include "monitor/call_view.h"
+#include "monitor/monitor.h"
+#include "monitor/monitor_setup.h"
+#include "monitor/monitored_platform.h"
 #include "platform/dos_error.h"
 
 namespace {
@@ -34,7 +38,10 @@ constexpr char kUsage[] =
     "                          (default: this terminal, when it is not the "
     "line\n"
     "                          and, in a remote call, not one made for the "
-    "door)\n";
+    "door)\n"
+    "  TRESK_RUNTIME_DIR       where the door offers its sysop screen to\n"
+    "                          tresked --watch (default $XDG_RUNTIME_DIR/tresk,\n"
+    "                          else /tmp/tresk-<uid>; mode 0700)\n";
 
 bool UsesStdio(const char* setting) {
   return setting != nullptr && tresk::LineUsesStdio(setting);
@@ -71,9 +78,25 @@ int main(int argc, char** argv) {
       return tresk::NewHeadlessConsole(*shell);
     }
   });
-  tresk::Platform platform{
-      console, *clock, *waiter, *lines, tresk::PosixFileSystem(), ""};
-  return tresk::RunDoor(
-      platform, args, tresk::GameStart,
+  // The sysop's screen is offered to watchers too (tresked --watch).
+  tresk::CallView view;
+  tresk::Monitor monitor(tresk::DoorMonitorSocket(), geteuid(), console, view);
+  tresk::MonitoredWaiter watchedWaiter(*waiter, monitor);
+  tresk::MonitoredConsole watchedConsole(console, monitor, watchedWaiter);
+  tresk::Platform platform{watchedConsole, *clock, watchedWaiter, *lines,
+                           tresk::PosixFileSystem(), ""};
+  int status = tresk::RunDoor(
+      platform, args,
+      [&view](tresk::Door& door) {
+        // The monitor reads the call from the door while the game runs.
+        struct Shown {
+          tresk::CallView& view;
+          ~Shown() { view.Attach(nullptr); }
+        } shown{view};
+        view.Attach(&door);
+        tresk::GameStart(door);
+      },
       [&console](bool remoteCall) { console.Choose(remoteCall); });
+  monitor.CallEnded(tresk::HowTheCallEnded(monitor));
+  return status;
 }

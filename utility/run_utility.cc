@@ -2,8 +2,10 @@
 
 #include "formats/text.h"
 #include "platform/dos_error.h"
+#include "utility/door_survey.h"
 #include "utility/utility.h"
 #include "utility/utility_actions.h"
+#include "utility/watch_client.h"
 
 namespace tresk {
 
@@ -11,6 +13,9 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: tresked [FILE]\n"
+    "       tresked --nodes [--tab] [--runtime-dir DIR]\n"
+    "       tresked --watch [PID | NODE-DIR | DROP-FILE] [--read-only]\n"
+    "               [--runtime-dir DIR]\n"
     "\n"
     "The sysop utility of The Tresk door game. Run it in the game's\n"
     "directory. Without FILE it shows its menu: list and delete safety\n"
@@ -21,9 +26,54 @@ constexpr char kUsage[] =
     "With FILE it writes the master box list of BOX.DAT to FILE and ends;\n"
     "without BOX.DAT it writes nothing.\n"
     "\n"
-    "Exit status: 0, or 1 when a file cannot be read or written.\n";
+    "--nodes lists every call in progress: process id, node directory, drop\n"
+    "file, caller, location, minutes left, where the caller is, how long the\n"
+    "call has lasted, the line, and whether it is watched (--tab: separated\n"
+    "by tabs). --watch shows one call's sysop screen on this terminal and\n"
+    "sends it your keys (F2, F3, F7, F10, Up, Down); Ctrl-] detaches and\n"
+    "leaves the call running. --read-only watches without steering. Doors\n"
+    "are found in $TRESK_RUNTIME_DIR, else in $XDG_RUNTIME_DIR/tresk,\n"
+    "/run/user/<uid>/tresk and /tmp/tresk-<uid> (as root, every user's).\n"
+    "\n"
+    "Exit status: 0, or 1 when a file cannot be read or written, or when\n"
+    "the call cannot be watched.\n";
 
 constexpr char kVersion[] = "tresked 1.0\n";
+
+// The monitor's options: --nodes or --watch, anywhere among the arguments.
+// Returns -1 when the arguments are none of them.
+int RunMonitorOptions(UtilityIo& io, const std::vector<std::string>& args) {
+  bool nodes = false, watch = false, tab = false;
+  WatchRequest request;
+  std::vector<std::string> rest;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--nodes") {
+      nodes = true;
+    } else if (args[i] == "--watch") {
+      watch = true;
+    } else if (args[i] == "--tab") {
+      tab = true;
+    } else if (args[i] == "--read-only") {
+      request.readOnly = true;
+    } else if (args[i] == "--runtime-dir" && i + 1 < args.size()) {
+      request.runtimeDir = args[++i];
+    } else {
+      rest.push_back(args[i]);
+    }
+  }
+  if (!nodes && !watch) return -1;
+  if (nodes == watch || rest.size() > (watch ? 1u : 0u) ||
+      (nodes && request.readOnly) || (watch && tab)) {
+    io.err << "tresked: usage: tresked --nodes [--tab] | --watch [PID | "
+              "NODE-DIR | DROP-FILE] [--read-only]\n";
+    io.err.flush();
+    return 2;
+  }
+  if (nodes) return ListNodes(request.runtimeDir, tab, io.out, io.err);
+  if (!rest.empty()) request.target = rest[0];
+  io.out.flush();
+  return RunWatch(request, io.err);
+}
 
 }  // namespace
 
@@ -39,6 +89,8 @@ int RunUtility(UtilityIo& io, FileSystem& files, const std::string& workDir,
     io.out.flush();
     return 0;
   }
+  int monitorStatus = RunMonitorOptions(io, args);
+  if (monitorStatus >= 0) return monitorStatus;
   UtilitySession session(io, files, workDir);
   std::string tail = CommandTail(args);
   try {

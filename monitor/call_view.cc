@@ -1,0 +1,109 @@
+#include "monitor/call_view.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+
+namespace tresk {
+
+namespace {
+
+std::string Absolute(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char here[4096];
+  if (getcwd(here, sizeof here) == nullptr) return path;
+  return std::string(here) + "/" + path;
+}
+
+// What kind of line the door was given for COM`port`.
+std::string LineKind(const Door& door) {
+  if (door.caller.localMode) return "local";
+  const std::string& port = door.caller.comPort;
+  if (port != "1" && port != "2") return "COM" + port;
+  const char* setting = std::getenv(port == "1" ? "TRESK_COM1" : "TRESK_COM2");
+  if (setting == nullptr || *setting == '\0') {
+    return port == "1" ? "serial /dev/ttyS0" : "serial /dev/ttyS1";
+  }
+  std::string text = setting;
+  if (text.rfind("telnet:", 0) == 0) return "telnet";
+  if (text.rfind("fd:", 0) == 0) return "descriptor";
+  if (text == "stdio") return "stdio";
+  return "terminal " + text;
+}
+
+bool Running(const Door& door, HotKey key) {
+  return door.sysop.hotKeys.running[static_cast<int>(key)];
+}
+
+std::string Where(const Door& door) {
+  if (Running(door, HotKey::kShell)) return "shell";
+  if (Running(door, HotKey::kChat)) return "chat";
+  if (Running(door, HotKey::kLockOut)) return "lock-out";
+  std::string top = door.platform.console.screen().Text(1, 1, 14);
+  if (top == " Combination: ") return "Tresk";
+  if (top == " Box Number..:") return "boxes";
+  return "menu";
+}
+
+std::string Duration(double seconds) {
+  long total = seconds < 0 ? 0 : static_cast<long>(seconds);
+  std::string s = std::to_string(total % 60);
+  if (s.size() < 2) s = "0" + s;
+  return std::to_string(total / 60) + ":" + s;
+}
+
+}  // namespace
+
+watch::CallStatus CallView::Status() const {
+  watch::CallStatus status;
+  char here[4096];
+  status.nodeDir = getcwd(here, sizeof here) != nullptr ? here : "?";
+  if (door_ == nullptr) {
+    status.where = "start";
+    return status;
+  }
+  Door& door = *door_;
+  if (!door.caller.localMode) {
+    status.dropFile = Absolute(door.node.Path(door.node.config.dropFileDir + "door.sys"));
+  }
+  status.caller = door.caller.callerName;
+  status.location = door.caller.callerLocation;
+  // The same floor as the status line's count, from a const door.
+  double now = door.time.clock.SecondsOfDay();
+  status.minutesLeft = std::to_string(
+      static_cast<long long>(std::floor((door.time.end - now) / 60)));
+  status.where = Where(door);
+  status.duration = Duration(now - door.time.start);
+  status.lineKind = LineKind(door);
+  return status;
+}
+
+bool CallView::InChat() const {
+  return door_ != nullptr && Running(*door_, HotKey::kChat);
+}
+
+std::string EndingShown(const Screen& screen) {
+  static constexpr struct {
+    std::string_view text;
+    const char* how;
+  } kEndings[] = {
+      {"Carrier Lost!", "the caller hung up"},
+      {"Out of time.", "the caller's time ran out"},
+      {"No input in ", "the keyboard timed out"},
+      {"User returned to board", "the sysop sent the caller back (F2)"},
+      {"locked out of this door", "the caller was locked out"},
+      {" Now Returning to ", "the caller returned to the board"},
+  };
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    std::string text = screen.RowText(row);
+    for (const auto& ending : kEndings) {
+      if (text.find(ending.text) != std::string::npos) return ending.how;
+    }
+  }
+  return "";
+}
+
+}  // namespace tresk

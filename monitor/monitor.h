@@ -1,0 +1,136 @@
+#ifndef TRESK_MONITOR_MONITOR_H_
+#define TRESK_MONITOR_MONITOR_H_
+
+// The door's end of watching: a listening socket in the runtime directory
+// and the watchers connected to it, all in one epoll descriptor that the
+// door's waits sleep on. Nothing runs unless the kernel reports activity
+// on one of them (SIGIO sets a flag), so a door nobody watches makes no
+// system call of the monitor's between its waits.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "monitor/call_view.h"
+#include "door/sysop_console.h"
+#include "platform/screen_renderer.h"
+#include "watch/protocol.h"
+
+namespace tresk {
+
+class Monitor {
+ public:
+  // Where the last key handed out came from.
+  static constexpr int kLocal = 0;
+
+  struct Limits {
+    size_t peers = 32;               // connections at once
+    size_t highWater = 16 * 1024;    // a watcher behind this gets no diffs
+    size_t keyQueue = 256;           // watcher keys not yet taken
+  };
+
+  // Listens at `socketPath` for the door whose sysop's screen `console`
+  // shows, as user `owner`.
+  // Without a socket (`socketPath` empty, or it cannot be bound) the
+  // monitor is there and nobody can watch.
+  Monitor(const std::string& socketPath, uid_t owner, SysopConsole& console,
+          CallView& view, Limits limits);
+  Monitor(const std::string& socketPath, uid_t owner, SysopConsole& console,
+          CallView& view)
+      : Monitor(socketPath, owner, console, view, Limits{}) {}
+  // Removes the socket.
+  ~Monitor();
+  Monitor(const Monitor&) = delete;
+  Monitor& operator=(const Monitor&) = delete;
+
+  bool listening() const { return listener_ >= 0; }
+  // The descriptor to sleep on: readable when the monitor has work. -1
+  // when nobody can watch.
+  int WaitFd() const { return listener_ >= 0 ? epoll_ : -1; }
+  // Activity was reported since the last Service().
+  bool Signalled() const;
+  // Accepts, reads and writes whatever is ready, without blocking.
+  void Service();
+
+  // The screen changed: every watcher gets the changes.
+  void Show();
+  bool watched() const { return watchers_ > 0; }
+  // Every watcher is sent the whole screen again.
+  void Repaint();
+
+  // The next key from the steering watcher, if any; `source` is the
+  // watcher's id.
+  std::optional<Key> NextKey(int* source);
+  bool KeysQueued() const { return !keys_.empty(); }
+  // The door handed out a key from `source`: an F7 or F10 of it makes it
+  // the place where that chat or shell runs.
+  void NoteKeySource(Key key, int source);
+
+  // The shell of F10: true when it is to run on a watcher's terminal.
+  bool ShellAtWatcher() const;
+  // Tells that watcher to run its shell; false when it has gone.
+  bool StartWatcherShell();
+  // The watcher's shell is still running (the watcher is there).
+  bool WatcherShellRunning() const;
+  void ShellReturned() { shellAt_ = kLocal; }
+
+  // The call is over: watchers are told how, the socket goes away.
+  void CallEnded(const std::string& how);
+  // How the call ended as the screen last showed it to watchers.
+  const std::string& EndingSeen() const { return endingSeen_; }
+
+ private:
+  enum class PeerState { kHandshake, kWatching, kClosing };
+  struct Peer {
+    int id;
+    int fd;
+    PeerState state = PeerState::kHandshake;
+    watch::Mode mode = watch::Mode::kStatus;
+    watch::MessageReader reader{watch::Reader::kDoor};
+    std::string out;
+    Frame last{};
+    bool behind = false;
+    bool inShell = false;
+    bool wantsOut = false;
+  };
+
+  void Accept();
+  void AcceptOne(int fd);
+  void Read(Peer& peer);
+  void Handle(Peer& peer, const watch::Message& message);
+  void Greet(Peer& peer, watch::Mode mode, unsigned char version);
+  void Queue(Peer& peer, const std::string& bytes);
+  void Write(Peer& peer);
+  void Close(Peer& peer);
+  void Reap();
+  void Watch(int fd, Peer* peer, bool out);
+  Peer* Find(int id);
+  std::string Watchers() const;
+
+  std::string path_;
+  uid_t owner_;
+  SysopConsole& console_;  // its screen() is the one the watchers see
+  CallView& view_;
+  Limits limits_;
+  int listener_ = -1;
+  int epoll_ = -1;
+  int reserve_ = -1;            // spent to refuse a connection at EMFILE
+  bool listenerPaused_ = false;
+  std::vector<std::unique_ptr<Peer>> peers_;
+  int nextId_ = 1;
+  int watchers_ = 0;
+  int steerer_ = 0;             // the steering watcher's id, 0 for none
+  std::deque<Key> keys_;
+  int chatAt_ = kLocal;
+  int shellAt_ = kLocal;
+  std::string endingSeen_;
+};
+
+}  // namespace tresk
+
+#endif  // TRESK_MONITOR_MONITOR_H_

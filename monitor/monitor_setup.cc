@@ -1,0 +1,37 @@
+#include "monitor/monitor_setup.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/signals.h"
+#include "watch/node_sockets.h"
+#include "watch/runtime_dir.h"
+
+namespace tresk {
+
+std::string DoorMonitorSocket() {
+  watch::RuntimeEnv env = watch::RuntimeEnv::FromProcess();
+  std::string dir = watch::DoorRuntimeDir(env);
+  std::string why = watch::PrepareRuntimeDir(dir, env.uid);
+  if (!why.empty()) {
+    std::fprintf(stderr,
+                 "tresk40: runtime directory %s: %s; the call cannot be "
+                 "watched\n",
+                 dir.c_str(), why.c_str());
+    return "";
+  }
+  for (const watch::NodeSocket& socket : watch::ListSockets(dir)) {
+    watch::RemoveIfStale(socket, false);
+  }
+  return watch::SocketPath(dir, getpid());
+}
+
+std::string HowTheCallEnded(const Monitor& monitor) {
+  if (!monitor.EndingSeen().empty()) return monitor.EndingSeen();
+  if (HangupArrived()) return "the caller hung up";
+  if (TerminateArrived()) return "the door was stopped";
+  return "the door ended";
+}
+
+}  // namespace tresk

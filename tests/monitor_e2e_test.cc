@@ -1,0 +1,313 @@
+// Watching a call: doors on caller pseudo-terminals, tresked --watch on
+// another one, tresked --nodes, and the walls that keep other users out.
+
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/pty_process.h"
+#include "tests/support/test_board.h"
+#include "watch/node_sockets.h"
+
+namespace tresk::testing {
+namespace {
+
+constexpr int kPatience = 5000;
+constexpr char kF7[] = "\x1b[18~";
+constexpr char kF10[] = "\x1b[21~";
+constexpr char kUp[] = "\x1b[A";
+
+void Sized(Pty& pty, int rows, int columns) {
+  struct winsize size {};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(pty.master(), TIOCSWINSZ, &size);
+}
+
+void Expect(Pty& pty, const std::string& text) {
+  bool found = false;
+  pty.ReadUntil(text, kPatience, &found);
+  EXPECT_TRUE(found) << "never got: " << text;
+}
+
+// A board of `nodes` node directories under one runtime directory.
+class Watching : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    runtime = dir.File("run");
+    mkdir(runtime.c_str(), 0700);
+  }
+
+  std::string Node(int n, std::string name = "") {
+    std::string node = dir.File("node" + std::to_string(n));
+    std::filesystem::create_directory(node);
+    std::filesystem::copy(TRESK_SOURCE_DIR "/sample/board", node,
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+    DropFile drop;
+    drop.name = name.empty() ? "Caller " + std::to_string(n) : name;
+    dir.Write("node" + std::to_string(n) + "/DOOR.SYS", DoorSysText(drop));
+    return node;
+  }
+
+  std::unique_ptr<Process> Door(Pty& line, const std::string& node,
+                                const std::string& console = "none") {
+    auto door = std::make_unique<Process>(
+        std::vector<std::string>{TRESK40_PATH}, node,
+        std::map<std::string, std::string>{{"TRESK_COM1", line.path()},
+                                           {"TRESK_CONSOLE", console},
+                                           {"TRESK_RUNTIME_DIR", runtime}});
+    Expect(line, "Your Whim ?");
+    return door;
+  }
+
+  // tresked with its messages on the same terminal as its screen.
+  std::unique_ptr<Process> Tresked(Pty& pty, const std::string& args,
+                                   const std::string& shell = "/bin/sh") {
+    Sized(pty, 30, 100);
+    return std::make_unique<Process>(
+        std::vector<std::string>{"/bin/sh", "-c",
+                                 std::string("exec ") + TRESKED_PATH + " " + args + " 2>&1"},
+        dir.path(),
+        std::map<std::string, std::string>{{"TRESK_RUNTIME_DIR", runtime},
+                                           {"SHELL", shell}},
+        pty.slave());
+  }
+
+  std::string Nodes(const std::string& args = "--tab") {
+    std::string out = dir.File("nodes.txt");
+    std::string command = std::string("TRESK_RUNTIME_DIR=") + runtime + " " +
+                          TRESKED_PATH + " --nodes " + args + " >" + out;
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return dir.Read("nodes.txt");
+  }
+
+  TempDir dir;
+  std::string runtime;
+};
+
+TEST_F(Watching, AttachMidCallSeesTheWholeScreenAndSteersIt) {
+  Pty line, watcher;
+  auto door = Door(line, Node(1));
+  auto watch = Tresked(watcher, "--watch");
+  Expect(watcher, "Ctrl-] detaches");
+  std::string screen = watcher.all();
+  EXPECT_NE(screen.find("Your Whim ?"), std::string::npos);
+  EXPECT_NE(screen.find("Caller 1"), std::string::npos);   // row 24
+  EXPECT_NE(screen.find("Time Remining:"), std::string::npos);  // row 1
+
+  // The time keys, then a chat typed at the watcher.
+  watcher.Write(kUp);
+  watcher.Write(kF7);
+  Expect(line, "CHAT now active...");
+  Expect(watcher, "Chat now active!");
+  watcher.Write("yo");
+  Expect(line, "\x1b[1;37;40my\x1b[1;37;40mo");
+  line.Write("hi");
+  Expect(watcher, "hi");
+  watcher.Write("\x1b");
+  Expect(line, "End CHAT Mode");
+
+  // F10: the watcher's own shell on its terminal, under the banner.
+  watcher.Write(kF10);
+  Expect(line, "Sysop has dropped to DOS.  Please wait...");
+  Expect(watcher, "Type");
+  watcher.Write("echo shell-of-$((6*7))\n");
+  Expect(watcher, "shell-of-42");
+  watcher.Write("exit\n");
+  Expect(line, "Sysop has returned from DOS.  Press ENTER to Continue...");
+
+  // The caller's end is the watcher's: told how, exit 0.
+  line.Write("Q\r");
+  Expect(watcher, "the call has ended");
+  EXPECT_EQ(watch->Wait(kPatience), 0);
+  EXPECT_EQ(door->Wait(kPatience), 0);
+  EXPECT_FALSE(std::filesystem::exists(runtime + "/" + std::to_string(door->pid()) + ".sock"));
+}
+
+TEST_F(Watching, DetachLeavesTheCallAndTheTerminalAsTheyWere) {
+  Pty line, watcher;
+  auto door = Door(line, Node(1));
+  struct termios before = watcher.Settings();
+  auto watch = Tresked(watcher, "--watch");
+  Expect(watcher, "Ctrl-] detaches");
+  watcher.Write("\x1d");
+  Expect(watcher, "detached; the call goes on");
+  EXPECT_EQ(watch->Wait(kPatience), 0);
+  struct termios after = watcher.Settings();
+  EXPECT_EQ(before.c_lflag, after.c_lflag);
+  EXPECT_EQ(before.c_iflag, after.c_iflag);
+  EXPECT_EQ(before.c_oflag, after.c_oflag);
+
+  // Attached again, it steers again: the first steering watcher has gone.
+  Pty again;
+  auto second = Tresked(again, "--watch");
+  Expect(again, "Ctrl-] detaches");
+  again.Write(kF7);
+  Expect(line, "CHAT now active...");
+  again.Write("\x1d");
+  EXPECT_EQ(second->Wait(kPatience), 0);
+}
+
+TEST_F(Watching, OneSteersOthersOnlyWatch) {
+  Pty line, first, second, third;
+  auto door = Door(line, Node(1));
+  auto steering = Tresked(first, "--watch");
+  Expect(first, "Ctrl-] detaches");
+
+  auto refused = Tresked(second, "--watch");
+  Expect(second, "another sysop is steering this call");
+  EXPECT_EQ(refused->Wait(kPatience), 1);
+
+  auto readOnly = Tresked(third, "--read-only --watch");
+  Expect(third, "read-only.  Ctrl-] detaches");
+  third.Write(kF7);  // sent nowhere
+  EXPECT_NE(Nodes().find("steered+1 read-only"), std::string::npos);
+  line.Write("I\r");
+  Expect(third, "This is a simple game");
+  EXPECT_EQ(line.all().find("CHAT now active"), std::string::npos);
+}
+
+TEST_F(Watching, AWatcherKilledInAChatOrAShellLeavesTheDoorSound) {
+  Pty line, watcher;
+  auto door = Door(line, Node(1));
+  {
+    auto watch = Tresked(watcher, "--watch");
+    Expect(watcher, "Ctrl-] detaches");
+    watcher.Write(kF7);
+    Expect(line, "CHAT now active...");
+    kill(watch->pid(), SIGKILL);
+    // The chat ends as its own end key ends it.
+    Expect(line, "End CHAT Mode");
+  }
+  Pty shellPty;
+  {
+    auto watch = Tresked(shellPty, "--watch");
+    Expect(shellPty, "Ctrl-] detaches");
+    shellPty.Write(kF10);
+    Expect(line, "Sysop has dropped to DOS.  Please wait...");
+    Expect(shellPty, "Type");
+    kill(watch->pid(), SIGKILL);
+    Expect(line, "Sysop has returned from DOS.");
+  }
+  line.Write("\rQ\r");
+  Expect(line, "Now Returning to");
+  EXPECT_EQ(door->Wait(kPatience), 0);
+}
+
+// The same caller script, with and without a watcher: the same bytes.
+TEST_F(Watching, TheCallerGetsTheSameBytesWatchedOrNot) {
+  auto play = [&](bool watched) {
+    Pty line, watcher;
+    std::string node = Node(watched ? 2 : 1, "Same Caller");
+    auto door = Door(line, node);
+    std::unique_ptr<Process> watch;
+    if (watched) {
+      watch = Tresked(watcher, "--read-only --watch");
+      Expect(watcher, "Ctrl-] detaches");
+    }
+    for (const char* answer : {"I\r", "\r", "\r", "\r", "G\r", "\r", "Q\r"}) {
+      line.Write(answer);
+      line.ReadUntilQuiet(300);
+    }
+    line.ReadUntilQuiet(500);
+    door->Wait(kPatience);
+    // The minutes left may tick between the runs; nothing else may differ.
+    std::string bytes = line.all();
+    std::erase_if(bytes, [](char c) { return c >= '0' && c <= '9'; });
+    return bytes;
+  };
+  std::string alone = play(false);
+  std::string watched = play(true);
+  EXPECT_GT(alone.size(), 1000u);
+  auto [a, b] = std::mismatch(alone.begin(), alone.end(), watched.begin(), watched.end());
+  EXPECT_TRUE(a == alone.end() && b == watched.end())
+      << "first difference at byte " << (a - alone.begin());
+}
+
+TEST_F(Watching, NodesListsEveryCallAndCleansAfterAKilledDoor) {
+  EXPECT_EQ(Nodes(), "PID\tNODE\tDROP FILE\tCALLER\tLOCATION\tLEFT\tWHERE\tTIME\tLINE\tWATCHED\n");
+  Pty a, b, c;
+  auto one = Door(a, Node(1));
+  auto two = Door(b, Node(2));
+  auto three = Door(c, Node(3));
+  std::string listed = Nodes();
+  for (const char* caller : {"Caller 1", "Caller 2", "Caller 3"}) {
+    EXPECT_NE(listed.find(caller), std::string::npos) << listed;
+  }
+  EXPECT_NE(listed.find("\tmenu\t"), std::string::npos);
+  kill(two->pid(), SIGKILL);
+  two->Wait(kPatience);
+  std::string stale = runtime + "/" + std::to_string(two->pid()) + ".sock";
+  EXPECT_TRUE(std::filesystem::exists(stale));
+  listed = Nodes();
+  EXPECT_EQ(listed.find("Caller 2"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 3);
+}
+
+TEST_F(Watching, ADoorThatDoesNotAnswerIsListedWithinASecond) {
+  // A socket that someone listens on and never answers.
+  int fd = watch::ListenAt(runtime + "/" + std::to_string(getpid()) + ".sock");
+  ASSERT_GE(fd, 0);
+  auto start = std::chrono::steady_clock::now();
+  std::string listed = Nodes();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1800));
+  EXPECT_NE(listed.find("not answering"), std::string::npos);
+  close(fd);
+}
+
+TEST_F(Watching, ARuntimeDirectoryOpenToOthersIsRefusedAndTheCallPlays) {
+  chmod(runtime.c_str(), 0755);
+  Pty line;
+  auto door = Door(line, Node(1));
+  EXPECT_TRUE(std::filesystem::is_empty(runtime));
+  line.Write("Q\r");
+  EXPECT_EQ(door->Wait(kPatience), 0);
+}
+
+TEST_F(Watching, APeerOfAnotherUserIsClosedBeforeAByte) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to be another user";
+  Pty line;
+  auto door = Door(line, Node(1));
+  // The second wall alone: the socket itself is made reachable.
+  chmod(dir.path().c_str(), 0711);
+  chmod(runtime.c_str(), 0711);
+  std::string path = runtime + "/" + std::to_string(door->pid()) + ".sock";
+  chmod(path.c_str(), 0777);
+  pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    int fd = watch::ConnectTo(path, 1000);
+    if (fd < 0) _exit(3);
+    std::string hello = "\x01\x00\x06\x00TRSK\x01\x01";
+    send(fd, hello.data(), 10, MSG_NOSIGNAL);
+    char byte;
+    struct pollfd p = {fd, POLLIN, 0};
+    poll(&p, 1, 2000);
+    // Closed with nothing sent: an end of file, or a reset for the hello
+    // it never read.
+    ssize_t n = recv(fd, &byte, 1, 0);
+    _exit(n == 0 || (n < 0 && errno == ECONNRESET) ? 0 : 4);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  line.Write("Q\r");
+  EXPECT_EQ(door->Wait(kPatience), 0);
+}
+
+}  // namespace
+}  // namespace tresk::testing
