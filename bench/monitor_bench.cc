@@ -82,7 +82,8 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& dir,
     if (chdir(dir.c_str()) != 0) _exit(126);
     for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : argv)
+      args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     execv(args[0], args.data());
     _exit(127);
@@ -96,8 +97,13 @@ std::string Board(const std::string& root, int n) {
                         std::filesystem::copy_options::recursive);
   std::ofstream drop(dir + "/DOOR.SYS", std::ios::binary);
   for (int line = 1; line <= 52; ++line) {
-    drop << (line == 1 ? "COM1:" : line == 2 ? "19200" : line == 10 ? "Bench Caller"
-             : line == 19 ? "60" : line == 20 ? "GR" : "x") << "\r\n";
+    drop << (line == 1    ? "COM1:"
+             : line == 2  ? "19200"
+             : line == 10 ? "Bench Caller"
+             : line == 19 ? "60"
+             : line == 20 ? "GR"
+                          : "x")
+         << "\r\n";
   }
   return dir;
 }
@@ -115,9 +121,9 @@ double CpuSeconds(pid_t pid) {
     if (space == std::string::npos) break;
     at = space + 1;
   }
-  return fields.size() > 13
-             ? (std::stod(fields[11]) + std::stod(fields[12])) / sysconf(_SC_CLK_TCK)
-             : 0;
+  return fields.size() > 13 ? (std::stod(fields[11]) + std::stod(fields[12])) /
+                                  sysconf(_SC_CLK_TCK)
+                            : 0;
 }
 
 long RssKb(pid_t pid) {
@@ -139,8 +145,10 @@ void Stop(pid_t pid) {
 double SyscallsPerKey(Pty& line, pid_t door, int keys) {
   if (system("command -v strace >/dev/null 2>&1") != 0) return -1;
   std::string out = "/tmp/tresk-bench-strace-" + std::to_string(door);
-  pid_t tracer = Spawn({"/bin/sh", "-c", "exec strace -qq -p " + std::to_string(door) +
-                        " -o " + out}, "/", {}, "");
+  pid_t tracer =
+      Spawn({"/bin/sh", "-c",
+             "exec strace -qq -p " + std::to_string(door) + " -o " + out},
+            "/", {}, "");
   usleep(300000);
   for (int i = 0; i < keys; ++i) {
     if (write(line.master, i % 2 == 0 ? "a" : "\b", 1) != 1) break;
@@ -163,7 +171,8 @@ double SyscallsPerKey(Pty& line, pid_t door, int keys) {
 int main(int argc, char** argv) {
   // Absolute: the programs start in their node directories.
   std::string door = std::filesystem::absolute(argc > 1 ? argv[1] : "tresk40");
-  std::string tresked = std::filesystem::absolute(argc > 2 ? argv[2] : "tresked");
+  std::string tresked =
+      std::filesystem::absolute(argc > 2 ? argv[2] : "tresked");
   int count = argc > 3 ? std::atoi(argv[3]) : 50;
   char pattern[] = "/tmp/tresk-monitor-bench-XXXXXX";
   std::string root = mkdtemp(pattern);
@@ -179,13 +188,15 @@ int main(int argc, char** argv) {
     lines.push_back(std::make_unique<Pty>());
     screens.push_back(std::make_unique<Pty>());
     std::string dir = Board(root, i);
-    doors.push_back(Spawn({door}, dir,
-                          {"TRESK_COM1=" + lines.back()->path, "TRESK_CONSOLE=none",
-                           "TRESK_RUNTIME_DIR=" + runtime}, ""));
+    doors.push_back(
+        Spawn({door}, dir,
+              {"TRESK_COM1=" + lines.back()->path, "TRESK_CONSOLE=none",
+               "TRESK_RUNTIME_DIR=" + runtime},
+              ""));
     lines.back()->Await("Your Whim ?", 5);
-    watchers.push_back(Spawn({tresked, "--read-only", "--watch",
-                              std::to_string(doors.back())}, dir,
-                             {"TRESK_RUNTIME_DIR=" + runtime}, screens.back()->path));
+    watchers.push_back(
+        Spawn({tresked, "--read-only", "--watch", std::to_string(doors.back())},
+              dir, {"TRESK_RUNTIME_DIR=" + runtime}, screens.back()->path));
     screens.back()->Await("Ctrl-] detaches", 5);
   }
 
@@ -203,18 +214,21 @@ int main(int argc, char** argv) {
   }
   std::sort(ms.begin(), ms.end());
   double median = ms.empty() ? -1 : ms[ms.size() / 2];
-  double p99 = ms.empty() ? -1 : ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
-  std::printf("keystroke to the watcher's screen, %d doors watched: median %.2f ms "
-              "(target <= 1 ms), 99th percentile %.2f ms (target <= 5 ms)\n",
-              count, median, p99);
+  double p99 =
+      ms.empty() ? -1 : ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+  std::printf(
+      "keystroke to the watcher's screen, %d doors watched: median %.2f ms "
+      "(target <= 1 ms), 99th percentile %.2f ms (target <= 5 ms)\n",
+      count, median, p99);
 
   // Idle: ten seconds of nothing.
   double doorCpu = CpuSeconds(doors[0]), watcherCpu = CpuSeconds(watchers[0]);
   sleep(10);
-  std::printf("idle over 10 s: watched door %.1f%%, watcher %.1f%% of a core "
-              "(target 0.0%%)\n",
-              (CpuSeconds(doors[0]) - doorCpu) * 10,
-              (CpuSeconds(watchers[0]) - watcherCpu) * 10);
+  std::printf(
+      "idle over 10 s: watched door %.1f%%, watcher %.1f%% of a core "
+      "(target 0.0%%)\n",
+      (CpuSeconds(doors[0]) - doorCpu) * 10,
+      (CpuSeconds(watchers[0]) - watcherCpu) * 10);
 
   // Memory and system calls: a door with the monitor and one without.
   long rssWatched = RssKb(doors[0]);
@@ -222,23 +236,28 @@ int main(int argc, char** argv) {
   std::string plainDir = Board(root, count);
   pid_t plain = Spawn({door}, plainDir,
                       {"TRESK_COM1=" + plainLine.path, "TRESK_CONSOLE=none",
-                       "TRESK_RUNTIME_DIR=" + closed}, "");
+                       "TRESK_RUNTIME_DIR=" + closed},
+                      "");
   plainLine.Await("Your Whim ?", 5);
   Pty quietLine;
   pid_t quiet = Spawn({door}, Board(root, count + 1),
                       {"TRESK_COM1=" + quietLine.path, "TRESK_CONSOLE=none",
-                       "TRESK_RUNTIME_DIR=" + runtime}, "");
+                       "TRESK_RUNTIME_DIR=" + runtime},
+                      "");
   quietLine.Await("Your Whim ?", 5);
-  std::printf("resident memory: %ld KB with the monitor (watched), %ld KB unwatched, "
-              "%ld KB without it: %ld KB added (target <= 256 KB)\n",
-              rssWatched, RssKb(quiet), RssKb(plain), rssWatched - RssKb(plain));
+  std::printf(
+      "resident memory: %ld KB with the monitor (watched), %ld KB unwatched, "
+      "%ld KB without it: %ld KB added (target <= 256 KB)\n",
+      rssWatched, RssKb(quiet), RssKb(plain), rssWatched - RssKb(plain));
   double with = SyscallsPerKey(quietLine, quiet, 40);
   double without = SyscallsPerKey(plainLine, plain, 40);
   if (with < 0) {
     std::printf("system calls per keystroke: strace not installed\n");
   } else {
-    std::printf("system calls per caller keystroke, no watcher: %.1f with the monitor, "
-                "%.1f without it (target: the same)\n", with, without);
+    std::printf(
+        "system calls per caller keystroke, no watcher: %.1f with the monitor, "
+        "%.1f without it (target: the same)\n",
+        with, without);
   }
 
   for (pid_t pid : watchers) Stop(pid);

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <string_view>
 
-
 namespace tresk {
 
 namespace {
@@ -67,7 +66,8 @@ watch::CallStatus CallView::Status() const {
   }
   Door& door = *door_;
   if (!door.caller.localMode) {
-    status.dropFile = Absolute(door.node.Path(door.node.config.dropFileDir + "door.sys"));
+    status.dropFile =
+        Absolute(door.node.Path(door.node.config.dropFileDir + "door.sys"));
   }
   status.caller = door.caller.callerName;
   status.location = door.caller.callerLocation;

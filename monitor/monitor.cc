@@ -46,7 +46,10 @@ constexpr int kReadsPerService = 4;
 
 Monitor::Monitor(const std::string& socketPath, uid_t owner,
                  SysopConsole& console, CallView& view, Limits limits)
-    : path_(socketPath), owner_(owner), console_(console), view_(view),
+    : path_(socketPath),
+      owner_(owner),
+      console_(console),
+      view_(view),
       limits_(limits) {
   if (path_.empty()) return;
   epoll_ = epoll_create1(EPOLL_CLOEXEC);

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "monitor/call_view.h"
 #include "door/sysop_console.h"
+#include "monitor/call_view.h"
 #include "platform/screen_renderer.h"
 #include "watch/protocol.h"
 
@@ -29,9 +29,9 @@ class Monitor {
   static constexpr int kLocal = 0;
 
   struct Limits {
-    size_t peers = 32;               // connections at once
-    size_t highWater = 16 * 1024;    // a watcher behind this gets no diffs
-    size_t keyQueue = 256;           // watcher keys not yet taken
+    size_t peers = 32;             // connections at once
+    size_t highWater = 16 * 1024;  // a watcher behind this gets no diffs
+    size_t keyQueue = 256;         // watcher keys not yet taken
   };
 
   // Listens at `socketPath` for the door whose sysop's screen `console`
@@ -119,12 +119,12 @@ class Monitor {
   Limits limits_;
   int listener_ = -1;
   int epoll_ = -1;
-  int reserve_ = -1;            // spent to refuse a connection at EMFILE
+  int reserve_ = -1;  // spent to refuse a connection at EMFILE
   bool listenerPaused_ = false;
   std::vector<std::unique_ptr<Peer>> peers_;
   int nextId_ = 1;
   int watchers_ = 0;
-  int steerer_ = 0;             // the steering watcher's id, 0 for none
+  int steerer_ = 0;  // the steering watcher's id, 0 for none
   std::deque<Key> keys_;
   int chatAt_ = kLocal;
   int shellAt_ = kLocal;

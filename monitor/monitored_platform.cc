@@ -46,7 +46,8 @@ int MonitoredConsole::PollFd() const {
     if (innerFd_ >= 0) epoll_ctl(composite_, EPOLL_CTL_DEL, innerFd_, nullptr);
     struct epoll_event event {};
     event.events = EPOLLIN;
-    if (fd >= 0 && epoll_ctl(composite_, EPOLL_CTL_ADD, fd, &event) != 0) fd = -1;
+    if (fd >= 0 && epoll_ctl(composite_, EPOLL_CTL_ADD, fd, &event) != 0)
+      fd = -1;
     innerFd_ = fd;
   }
   return composite_;

@@ -40,7 +40,8 @@ constexpr char kUsage[] =
     "                          and, in a remote call, not one made for the "
     "door)\n"
     "  TRESK_RUNTIME_DIR       where the door offers its sysop screen to\n"
-    "                          tresked --watch (default $XDG_RUNTIME_DIR/tresk,\n"
+    "                          tresked --watch (default "
+    "$XDG_RUNTIME_DIR/tresk,\n"
     "                          else /tmp/tresk-<uid>; mode 0700)\n";
 
 bool UsesStdio(const char* setting) {
@@ -83,8 +84,9 @@ int main(int argc, char** argv) {
   tresk::Monitor monitor(tresk::DoorMonitorSocket(), geteuid(), console, view);
   tresk::MonitoredWaiter watchedWaiter(*waiter, monitor);
   tresk::MonitoredConsole watchedConsole(console, monitor, watchedWaiter);
-  tresk::Platform platform{watchedConsole, *clock, watchedWaiter, *lines,
-                           tresk::PosixFileSystem(), ""};
+  tresk::Platform platform{
+      watchedConsole,           *clock, watchedWaiter, *lines,
+      tresk::PosixFileSystem(), ""};
   int status = tresk::RunDoor(
       platform, args,
       [&view](tresk::Door& door) {

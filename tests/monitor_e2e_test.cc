@@ -1,6 +1,8 @@
 // Watching a call: doors on caller pseudo-terminals, tresked --watch on
 // another one, tresked --nodes, and the walls that keep other users out.
 
+#include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -8,13 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <poll.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/pty_process.h"
 #include "tests/support/test_board.h"
@@ -52,9 +50,10 @@ class Watching : public ::testing::Test {
   std::string Node(int n, std::string name = "") {
     std::string node = dir.File("node" + std::to_string(n));
     std::filesystem::create_directory(node);
-    std::filesystem::copy(TRESK_SOURCE_DIR "/sample/board", node,
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy(
+        TRESK_SOURCE_DIR "/sample/board", node,
+        std::filesystem::copy_options::recursive |
+            std::filesystem::copy_options::overwrite_existing);
     DropFile drop;
     drop.name = name.empty() ? "Caller " + std::to_string(n) : name;
     dir.Write("node" + std::to_string(n) + "/DOOR.SYS", DoorSysText(drop));
@@ -77,8 +76,9 @@ class Watching : public ::testing::Test {
                                    const std::string& shell = "/bin/sh") {
     Sized(pty, 30, 100);
     return std::make_unique<Process>(
-        std::vector<std::string>{"/bin/sh", "-c",
-                                 std::string("exec ") + TRESKED_PATH + " " + args + " 2>&1"},
+        std::vector<std::string>{
+            "/bin/sh", "-c",
+            std::string("exec ") + TRESKED_PATH + " " + args + " 2>&1"},
         dir.path(),
         std::map<std::string, std::string>{{"TRESK_RUNTIME_DIR", runtime},
                                            {"SHELL", shell}},
@@ -104,7 +104,7 @@ TEST_F(Watching, AttachMidCallSeesTheWholeScreenAndSteersIt) {
   Expect(watcher, "Ctrl-] detaches");
   std::string screen = watcher.all();
   EXPECT_NE(screen.find("Your Whim ?"), std::string::npos);
-  EXPECT_NE(screen.find("Caller 1"), std::string::npos);   // row 24
+  EXPECT_NE(screen.find("Caller 1"), std::string::npos);        // row 24
   EXPECT_NE(screen.find("Time Remining:"), std::string::npos);  // row 1
 
   // The time keys, then a chat typed at the watcher.
@@ -133,7 +133,8 @@ TEST_F(Watching, AttachMidCallSeesTheWholeScreenAndSteersIt) {
   Expect(watcher, "the call has ended");
   EXPECT_EQ(watch->Wait(kPatience), 0);
   EXPECT_EQ(door->Wait(kPatience), 0);
-  EXPECT_FALSE(std::filesystem::exists(runtime + "/" + std::to_string(door->pid()) + ".sock"));
+  EXPECT_FALSE(std::filesystem::exists(runtime + "/" +
+                                       std::to_string(door->pid()) + ".sock"));
 }
 
 TEST_F(Watching, DetachLeavesTheCallAndTheTerminalAsTheyWere) {
@@ -231,13 +232,16 @@ TEST_F(Watching, TheCallerGetsTheSameBytesWatchedOrNot) {
   std::string alone = play(false);
   std::string watched = play(true);
   EXPECT_GT(alone.size(), 1000u);
-  auto [a, b] = std::mismatch(alone.begin(), alone.end(), watched.begin(), watched.end());
+  auto [a, b] =
+      std::mismatch(alone.begin(), alone.end(), watched.begin(), watched.end());
   EXPECT_TRUE(a == alone.end() && b == watched.end())
       << "first difference at byte " << (a - alone.begin());
 }
 
 TEST_F(Watching, NodesListsEveryCallAndCleansAfterAKilledDoor) {
-  EXPECT_EQ(Nodes(), "PID\tNODE\tDROP FILE\tCALLER\tLOCATION\tLEFT\tWHERE\tTIME\tLINE\tWATCHED\n");
+  EXPECT_EQ(Nodes(),
+            "PID\tNODE\tDROP "
+            "FILE\tCALLER\tLOCATION\tLEFT\tWHERE\tTIME\tLINE\tWATCHED\n");
   Pty a, b, c;
   auto one = Door(a, Node(1));
   auto two = Door(b, Node(2));
@@ -263,7 +267,8 @@ TEST_F(Watching, ADoorThatDoesNotAnswerIsListedWithinASecond) {
   ASSERT_GE(fd, 0);
   auto start = std::chrono::steady_clock::now();
   std::string listed = Nodes();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1800));
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(1800));
   EXPECT_NE(listed.find("not answering"), std::string::npos);
   close(fd);
 }

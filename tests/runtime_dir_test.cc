@@ -1,13 +1,13 @@
 // The runtime directory: where a door puts its socket, and which
 // directories the door and the utility refuse.
 
+#include "watch/runtime_dir.h"
+
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include "tests/support/test_board.h"
-#include "watch/runtime_dir.h"
 
 namespace tresk::watch {
 namespace {
@@ -45,7 +45,8 @@ TEST(RuntimeDir, AnyGroupOrOtherBitIsOpenToOthers) {
     ASSERT_EQ(PrepareRuntimeDir(dir, geteuid()), "");
     chmod(dir.c_str(), mode);
     std::string why = PrepareRuntimeDir(dir, geteuid());
-    EXPECT_NE(why.find("open to others"), std::string::npos) << std::oct << mode;
+    EXPECT_NE(why.find("open to others"), std::string::npos)
+        << std::oct << mode;
     EXPECT_NE(CheckRuntimeDir(dir, geteuid(), true), "") << std::oct << mode;
     chmod(dir.c_str(), 0700);
   }
@@ -57,7 +58,8 @@ TEST(RuntimeDir, OneOfAnotherUserOrALinkIsRefused) {
   std::string dir = temp.File("theirs");
   ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
   ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
-  EXPECT_NE(PrepareRuntimeDir(dir, 0).find("owned by user 65534"), std::string::npos);
+  EXPECT_NE(PrepareRuntimeDir(dir, 0).find("owned by user 65534"),
+            std::string::npos);
   // Root reads every user's directory, any other user only its own.
   EXPECT_EQ(CheckRuntimeDir(dir, 0, true), "");
   EXPECT_NE(CheckRuntimeDir(dir, 1000, false), "");

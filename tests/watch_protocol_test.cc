@@ -19,7 +19,8 @@ Frame SomeFrame() {
   return FrameOf(screen);
 }
 
-std::vector<Message> ReadAll(Reader side, const std::string& bytes, size_t step) {
+std::vector<Message> ReadAll(Reader side, const std::string& bytes,
+                             size_t step) {
   MessageReader reader(side);
   std::vector<Message> messages;
   for (size_t i = 0; i < bytes.size(); i += step) {
@@ -53,14 +54,17 @@ TEST(WatchProtocol, AChangedScreenGoesAsAPictureWhenADiffWouldBeLonger) {
   Screen a, b;
   b.SetColour(15, 4);
   b.ClearAll();
-  for (int i = 0; i < 25; ++i) b.Write(std::string(80, static_cast<char>('a' + i % 26)));
+  for (int i = 0; i < 25; ++i)
+    b.Write(std::string(80, static_cast<char>('a' + i % 26)));
   std::string changes = EncodeChanges(FrameOf(a), FrameOf(b));
   EXPECT_EQ(static_cast<Type>(changes[0]), Type::kPicture);
 }
 
 TEST(WatchProtocol, StatusAndKeysRoundTrip) {
-  CallStatus status{"42", "/bbs/node1", "/bbs/node1/DOOR.SYS", "Jane Caller",
-                    "Springfield", "55", "menu", "3:07", "telnet", "no"};
+  CallStatus status{"42",          "/bbs/node1",  "/bbs/node1/DOOR.SYS",
+                    "Jane Caller", "Springfield", "55",
+                    "menu",        "3:07",        "telnet",
+                    "no"};
   auto got = ReadAll(Reader::kWatcher, EncodeStatus(status), 3);
   ASSERT_EQ(got.size(), 1u);
   CallStatus back = StatusOf(got[0]);
@@ -68,8 +72,8 @@ TEST(WatchProtocol, StatusAndKeysRoundTrip) {
   EXPECT_EQ(back.lineKind, "telnet");
   EXPECT_EQ(back.watched, "no");
 
-  auto keys = ReadAll(Reader::kDoor,
-                      EncodeKey(Key{0, scan::kF10}) + EncodeKey(Key{'h', 0}), 1);
+  auto keys = ReadAll(
+      Reader::kDoor, EncodeKey(Key{0, scan::kF10}) + EncodeKey(Key{'h', 0}), 1);
   ASSERT_EQ(keys.size(), 2u);
   EXPECT_EQ(KeyOf(keys[0]), (Key{0, scan::kF10}));
   EXPECT_EQ(KeyOf(keys[1]), (Key{'h', 0}));
@@ -79,7 +83,8 @@ TEST(WatchProtocol, ReaderFailsOnAnythingButAWholeValidMessage) {
   std::string picture = EncodePicture(SomeFrame());
   std::string badCursor = picture;
   badCursor[badCursor.size() - 3] = 26;  // row 26
-  std::string runPastRow = Encode(Type::kDiff, std::string("\x01\x01\x00\x01\x50\x02", 6) + "aaaa");
+  std::string runPastRow =
+      Encode(Type::kDiff, std::string("\x01\x01\x00\x01\x50\x02", 6) + "aaaa");
   struct Case {
     const char* name;
     Reader side;
@@ -89,17 +94,26 @@ TEST(WatchProtocol, ReaderFailsOnAnythingButAWholeValidMessage) {
       {"a door's message sent to the door", Reader::kDoor, picture},
       {"a watcher's message sent to the watcher", Reader::kWatcher,
        EncodeKey(Key{'a', 0})},
-      {"non-zero second byte", Reader::kDoor, std::string("\x06\x01\x02\x00" "ab", 6)},
-      {"length beyond the limit", Reader::kDoor, std::string("\x06\x00\xff\xff", 4)},
+      {"non-zero second byte", Reader::kDoor,
+       std::string("\x06\x01\x02\x00"
+                   "ab",
+                   6)},
+      {"length beyond the limit", Reader::kDoor,
+       std::string("\x06\x00\xff\xff", 4)},
       {"key of three bytes", Reader::kDoor, Encode(Type::kKey, "abc")},
-      {"key of two zeros", Reader::kDoor, Encode(Type::kKey, std::string(2, '\0'))},
-      {"hello with a wrong magic", Reader::kDoor, Encode(Type::kHello, "XXXX\x01\x01")},
-      {"hello with an unknown mode", Reader::kDoor, Encode(Type::kHello, "TRSK\x01\x07")},
+      {"key of two zeros", Reader::kDoor,
+       Encode(Type::kKey, std::string(2, '\0'))},
+      {"hello with a wrong magic", Reader::kDoor,
+       Encode(Type::kHello, "XXXX\x01\x01")},
+      {"hello with an unknown mode", Reader::kDoor,
+       Encode(Type::kHello, "TRSK\x01\x07")},
       {"detach with a payload", Reader::kDoor, Encode(Type::kDetach, "x")},
       {"picture with the cursor off the screen", Reader::kWatcher, badCursor},
       {"diff run past column 80", Reader::kWatcher, runPastRow},
       {"status with a field cut short", Reader::kWatcher,
-       Encode(Type::kStatus, std::string("\x05" "ab", 3))},
+       Encode(Type::kStatus, std::string("\x05"
+                                         "ab",
+                                         3))},
       {"refusal with a control character", Reader::kWatcher,
        Encode(Type::kRefused, "no\x1b[2J")},
   };

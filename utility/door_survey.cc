@@ -38,7 +38,9 @@ void Collect(std::vector<Asking>& asking, int milliseconds) {
     }
     long long left = deadline - NowMs();
     if (fds.empty() || left <= 0) break;
-    if (poll(fds.data(), fds.size(), static_cast<int>(left)) < 0 && errno != EINTR) break;
+    if (poll(fds.data(), fds.size(), static_cast<int>(left)) < 0 &&
+        errno != EINTR)
+      break;
     for (size_t i = 0; i < fds.size(); ++i) {
       if (fds[i].revents == 0) continue;
       Asking& a = *open[i];
@@ -109,7 +111,8 @@ std::vector<DoorFound> SurveyDoors(const std::vector<std::string>& dirs,
   std::vector<DoorFound> doors;
   for (const std::string& dir : dirs) {
     for (const watch::NodeSocket& socket : watch::ListSockets(dir)) {
-      if (!watch::RemoveIfStale(socket, true)) doors.push_back(DoorFound{socket, false, {}});
+      if (!watch::RemoveIfStale(socket, true))
+        doors.push_back(DoorFound{socket, false, {}});
     }
   }
   std::vector<Asking> asking;
@@ -163,7 +166,8 @@ int ListNodes(const std::string& runtimeDir, bool tab, std::ostream& out,
         if (i + 1 < row.size()) line += '\t';
       } else {
         line += row[i];
-        if (i + 1 < row.size()) line += std::string(widths[i] - row[i].size() + 2, ' ');
+        if (i + 1 < row.size())
+          line += std::string(widths[i] - row[i].size() + 2, ' ');
       }
     }
     out << line << '\n';

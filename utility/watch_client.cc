@@ -59,7 +59,8 @@ bool IsPid(const std::string& text) {
 // none to choose.
 std::optional<DoorFound> ChooseDoor(const WatchRequest& request,
                                     std::ostream& err, int* status) {
-  std::vector<DoorFound> doors = SurveyDoors(SurveyDirs(request.runtimeDir, err));
+  std::vector<DoorFound> doors =
+      SurveyDoors(SurveyDirs(request.runtimeDir, err));
   std::vector<DoorFound> matches;
   std::string wanted = request.target.empty() || IsPid(request.target)
                            ? request.target
@@ -68,8 +69,9 @@ std::optional<DoorFound> ChooseDoor(const WatchRequest& request,
     if (!door.answered) continue;
     const watch::CallStatus& s = door.status;
     if (wanted.empty() || wanted == s.pid ||
-        (!IsPid(wanted) && (RealPath(s.nodeDir) == wanted ||
-                            (!s.dropFile.empty() && RealPath(s.dropFile) == wanted)))) {
+        (!IsPid(wanted) &&
+         (RealPath(s.nodeDir) == wanted ||
+          (!s.dropFile.empty() && RealPath(s.dropFile) == wanted)))) {
       matches.push_back(door);
     }
   }
@@ -119,10 +121,10 @@ class WatchSession {
   KeyDecoder decoder_;
   Frame frame_{};
   std::optional<Frame> shown_;
-  bool noteShown_ = true;   // the detach key, until the first key
+  bool noteShown_ = true;  // the detach key, until the first key
   bool tooSmall_ = false;
   bool detached_ = false;
-  std::string how_;         // how the call ended, once it has
+  std::string how_;  // how the call ended, once it has
 };
 
 void WatchSession::Out(const std::string& bytes) {
@@ -140,8 +142,8 @@ void WatchSession::Out(const std::string& bytes) {
 }
 
 bool WatchSession::Handshake(std::ostream& err) {
-  std::string hello =
-      watch::EncodeHello(readOnly_ ? watch::Mode::kReadOnly : watch::Mode::kSteer);
+  std::string hello = watch::EncodeHello(readOnly_ ? watch::Mode::kReadOnly
+                                                   : watch::Mode::kSteer);
   send(socket_, hello.data(), hello.size(), MSG_NOSIGNAL);
   long long deadline = NowMs() + 2000;
   for (;;) {
@@ -156,7 +158,8 @@ bool WatchSession::Handshake(std::ostream& err) {
     }
     long long left = deadline - NowMs();
     struct pollfd p = {socket_, POLLIN, 0};
-    if (left <= 0 || reader_.failed() || poll(&p, 1, static_cast<int>(left)) == 0) {
+    if (left <= 0 || reader_.failed() ||
+        poll(&p, 1, static_cast<int>(left)) == 0) {
       err << "tresked: the door does not answer\n";
       return false;
     }
@@ -184,7 +187,8 @@ void WatchSession::GiveTerminal() {
 
 bool WatchSession::Large() const {
   struct winsize size {};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return true;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0)
+    return true;
   return size.ws_col >= Screen::kColumns && size.ws_row >= Screen::kRows;
 }
 

@@ -13,7 +13,7 @@ namespace tresk {
 inline constexpr unsigned char kDetachByte = 0x1D;  // Ctrl-]
 
 struct WatchRequest {
-  std::string target;      // a process id, node directory or drop file; "" any
+  std::string target;  // a process id, node directory or drop file; "" any
   bool readOnly = false;
   std::string runtimeDir;  // "" for the candidates
 };

@@ -55,8 +55,9 @@ std::vector<NodeSocket> ListSockets(const std::string& dir) {
     if (pid > 0) sockets.push_back({pid, dir + "/" + e->d_name});
   }
   closedir(d);
-  std::sort(sockets.begin(), sockets.end(),
-            [](const NodeSocket& a, const NodeSocket& b) { return a.pid < b.pid; });
+  std::sort(
+      sockets.begin(), sockets.end(),
+      [](const NodeSocket& a, const NodeSocket& b) { return a.pid < b.pid; });
   return sockets;
 }
 
@@ -79,7 +80,8 @@ int ListenAt(const std::string& path) {
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   unlink(path.c_str());
-  if (bind(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address) != 0 ||
+  if (bind(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address) !=
+          0 ||
       listen(fd, 64) != 0) {
     int saved = errno;
     close(fd);
@@ -119,7 +121,8 @@ long PeerUid(int fd) {
 }
 
 bool PeerMayWatch(long peerUid, uid_t doorUid) {
-  return peerUid >= 0 && (peerUid == 0 || static_cast<uid_t>(peerUid) == doorUid);
+  return peerUid >= 0 &&
+         (peerUid == 0 || static_cast<uid_t>(peerUid) == doorUid);
 }
 
 }  // namespace tresk::watch

@@ -144,7 +144,8 @@ std::string EncodeChanges(const Frame& last, const Frame& next) {
         continue;
       }
       int end = c;
-      while (end < Screen::kColumns && last.cells[r][end] != next.cells[r][end]) {
+      while (end < Screen::kColumns &&
+             last.cells[r][end] != next.cells[r][end]) {
         ++end;
       }
       payload += static_cast<char>(r + 1);
@@ -164,8 +165,8 @@ std::string EncodeChanges(const Frame& last, const Frame& next) {
 std::string EncodeStatus(const CallStatus& s) {
   std::string payload;
   for (const std::string* field :
-       {&s.pid, &s.nodeDir, &s.dropFile, &s.caller, &s.location,
-        &s.minutesLeft, &s.where, &s.duration, &s.lineKind, &s.watched}) {
+       {&s.pid, &s.nodeDir, &s.dropFile, &s.caller, &s.location, &s.minutesLeft,
+        &s.where, &s.duration, &s.lineKind, &s.watched}) {
     std::string text = field->substr(0, kMaxField);
     payload += static_cast<char>(text.size());
     payload += text;
@@ -225,8 +226,8 @@ CallStatus StatusOf(const Message& status) {
   CallStatus s;
   std::string_view p = status.payload;
   for (std::string* field :
-       {&s.pid, &s.nodeDir, &s.dropFile, &s.caller, &s.location,
-        &s.minutesLeft, &s.where, &s.duration, &s.lineKind, &s.watched}) {
+       {&s.pid, &s.nodeDir, &s.dropFile, &s.caller, &s.location, &s.minutesLeft,
+        &s.where, &s.duration, &s.lineKind, &s.watched}) {
     size_t length = static_cast<unsigned char>(p[0]);
     *field = std::string(p.substr(1, length));
     p.remove_prefix(1 + length);
@@ -271,7 +272,8 @@ bool MessageReader::HeaderValid() const {
   if (buffer_.size() >= 2 && buffer_[1] != 0) return false;
   if (buffer_.size() >= kHeaderSize) {
     size_t length = static_cast<unsigned char>(buffer_[2]) |
-                    static_cast<size_t>(static_cast<unsigned char>(buffer_[3])) << 8;
+                    static_cast<size_t>(static_cast<unsigned char>(buffer_[3]))
+                        << 8;
     if (length > kMaxPayload) return false;
   }
   return true;
@@ -290,7 +292,8 @@ bool MessageReader::Feed(std::string_view bytes) {
 std::optional<Message> MessageReader::Next() {
   if (failed_ || buffer_.size() < kHeaderSize) return std::nullopt;
   size_t length = static_cast<unsigned char>(buffer_[2]) |
-                  static_cast<size_t>(static_cast<unsigned char>(buffer_[3])) << 8;
+                  static_cast<size_t>(static_cast<unsigned char>(buffer_[3]))
+                      << 8;
   if (buffer_.size() < kHeaderSize + length) return std::nullopt;
   Message message{static_cast<Type>(buffer_[0]),
                   buffer_.substr(kHeaderSize, length)};

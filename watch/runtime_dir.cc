@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace tresk::watch {
@@ -69,7 +69,8 @@ void AddEveryUser(std::vector<std::string>& list) {
 }  // namespace
 
 RuntimeEnv RuntimeEnv::FromProcess() {
-  return RuntimeEnv{Env("TRESK_RUNTIME_DIR"), Env("XDG_RUNTIME_DIR"), geteuid()};
+  return RuntimeEnv{Env("TRESK_RUNTIME_DIR"), Env("XDG_RUNTIME_DIR"),
+                    geteuid()};
 }
 
 std::string DoorRuntimeDir(const RuntimeEnv& env) {
