@@ -71,7 +71,9 @@ class TestCall {
   FakePlatform fake;
 
   // Writes DOOR.CFG, DOOR.SYS and an empty LOCKOUT.LST unless a test has
-  // already written them, and the game's files with their defaults.
+  // already written them.
+  void WriteDoorFiles();
+  // The door's files and the game's files with their defaults.
   void WriteBoard();
   // Runs the door with `args` (e.g. {"LOCAL"}); returns its status.
   int Run(const std::vector<std::string>& args = {});
