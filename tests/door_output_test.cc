@@ -69,12 +69,7 @@ TEST(DoorOutputTest, MorePauseAsksUntilEnterOrN) {
       d.pageLineCount = 20;
       MorePause(d);
     });
-    size_t prompts = 0;
-    for (size_t at = t.Sent().find(prompt); at != std::string::npos;
-         at = t.Sent().find(prompt, at + 1)) {
-      ++prompts;
-    }
-    EXPECT_EQ(prompts, static_cast<size_t>(c.prompts)) << c.typed;
+    EXPECT_EQ(t.SentCount(prompt), c.prompts) << c.typed;
     EXPECT_EQ(t.door->nonStop, c.nonStop) << c.typed;
     EXPECT_EQ(t.door->pageLineCount, 0);
   }

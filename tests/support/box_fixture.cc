@@ -19,15 +19,6 @@ bool BoxTestCall::RunSection() {
   return Run([](BoxCall& g) { BoxSection(g); });
 }
 
-int BoxTestCall::SentCount(const std::string& text) const {
-  int count = 0;
-  for (size_t at = Sent().find(text); at != std::string::npos;
-       at = Sent().find(text, at + text.size())) {
-    ++count;
-  }
-  return count;
-}
-
 void BoxTestCall::WriteBoxes(const std::vector<BoxRecord>& boxes) {
   std::string bytes;
   for (const BoxRecord& box : boxes) bytes += box.ToBytes();
