@@ -49,10 +49,7 @@ class BoxTestCall {
 BoxRecord ClosedBox(const std::string& owner, const std::string& digits,
                     const std::string& item = "A gold watch");
 
-// `utf8` in code page 437 bytes; every character must have a glyph there.
-std::string Cp437(std::string_view utf8);
-
-// The nine banner lines as the caller gets them in plain mode.
+// The section's banner as the door sends it to a plain caller.
 std::string PlainBanner();
 
 }  // namespace tresk::testing
