@@ -24,9 +24,7 @@ constexpr int kPatience = 5000;
 class ConsoleEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::copy(TRESK_SOURCE_DIR "/sample/board", dir.path(),
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::overwrite_existing);
+    dir.CopyFrom(TRESK_SOURCE_DIR "/sample/board");
     dir.Write("DOOR.SYS", DoorSysText(DropFile{}));
   }
 
@@ -158,9 +156,7 @@ TEST_F(ConsoleEndToEnd, SignalsGiveTheConsoleItsLastFrameAndTheReset) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir caseDir;
-    std::filesystem::copy(dir.path(), caseDir.path(),
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::overwrite_existing);
+    caseDir.CopyFrom(dir.path());
     Pty caseLine;
     Pty caseConsole;
     struct termios before = caseConsole.Settings();
@@ -233,8 +229,7 @@ TEST_F(ConsoleEndToEnd, ShellStartsUnderItsBanner) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir caseDir;
-    std::filesystem::copy(TRESK_SOURCE_DIR "/sample/board", caseDir.path(),
-                          std::filesystem::copy_options::recursive);
+    caseDir.CopyFrom(TRESK_SOURCE_DIR "/sample/board");
     DropFile drop;
     drop.port = c.port;
     caseDir.Write("DOOR.SYS", DoorSysText(drop));

@@ -47,6 +47,12 @@ bool TempDir::Exists(const std::string& name) const {
   return std::filesystem::exists(File(name));
 }
 
+void TempDir::CopyFrom(const std::string& folder) const {
+  std::filesystem::copy(folder, path_,
+                        std::filesystem::copy_options::recursive |
+                            std::filesystem::copy_options::overwrite_existing);
+}
+
 std::string DoorCfgText(const BoardConfig& c) {
   return c.dropFileDir + "\r\n" + c.boardName + "\r\nspare\r\nspare\r\n" +
          c.lockedSpeed + "\r\n" + c.statusForeground + "\r\n" +

@@ -26,6 +26,8 @@ class TempDir {
   void Write(const std::string& name, const std::string& bytes) const;
   std::string Read(const std::string& name) const;
   bool Exists(const std::string& name) const;
+  // Copies everything in `folder` here, over what is already here.
+  void CopyFrom(const std::string& folder) const;
 
  private:
   std::string path_;
