@@ -55,10 +55,32 @@ TEST(BoxMenuTest, AnswersAreWholeLinesInEitherCase) {
   EXPECT_FALSE(call.started.dir.Exists("BOX.DAT"));
 }
 
+// The plain banner as recorded, from the code page 437 byte values.
+std::string RecordedPlainBanner() {
+  const std::string indent(8, ' ');
+  auto line = [&](const std::string& bytes) { return indent + bytes + "\r\n"; };
+  const std::string side = "\xB3 \xB3";
+  const std::string sideEnd = "\xB3 \xB3";
+  const std::string blank = side + std::string(55, ' ') + sideEnd;
+  const std::string plate15(15, ' ');
+  return line("\xD5" + std::string(59, '\xCD') + "\xB8") +
+         line("\xB3 \xDA" + std::string(55, '\xC4') + "\xBF \xB3") +
+         line(blank) +
+         line(side + plate15 + "\xD5" + std::string(23, '\xCD') + "\xB8" +
+              plate15 + sideEnd) +
+         line(side + plate15 + "\xD4" + std::string(23, '\xCD') + "\xBE" +
+              plate15 + sideEnd) +
+         line(blank) +
+         line("\xB3 \xC0" + std::string(55, '\xC4') + "\xD9 \xB3") +
+         line("\xB3" + std::string(18, ' ') + "* Safety Deposit Box *" +
+              std::string(19, ' ') + "\xB3") +
+         line("\xC0" + std::string(59, '\xC4') + "\xD9");
+}
+
 TEST(BoxMenuTest, BannerIsNineFramedLines) {
   BoxTestCall call;
   call.Run([](BoxCall& g) { BoxSectionBanner(g.door); });
-  EXPECT_EQ(call.Sent(), PlainBanner());
+  EXPECT_EQ(call.Sent(), RecordedPlainBanner());
   BoxTestCall ansi({.graphics = "G"});
   ansi.Run([](BoxCall& g) { BoxSectionBanner(g.door); });
   EXPECT_TRUE(ansi.Sent().starts_with(

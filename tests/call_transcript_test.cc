@@ -128,6 +128,8 @@ struct ScriptedCall {
   std::function<std::vector<std::string>(GameCall&)> script;  // returns args
 };
 
+void PrintTo(const ScriptedCall& call, std::ostream* out) { *out << call.name; }
+
 const ScriptedCall kCalls[] = {
     {"quit_in_colour",
      [](GameCall& c) {

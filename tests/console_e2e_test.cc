@@ -2,14 +2,15 @@
 // pseudo-terminal line: the chat, the shell, signals, and terminals on
 // either side that stop reading.
 
-#include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <time.h>
 
 #include <cstring>
 #include <filesystem>
+
+#include <gtest/gtest.h>
 
 #include "tests/support/pty_process.h"
 #include "tests/support/test_board.h"
@@ -23,9 +24,7 @@ constexpr int kPatience = 5000;
 class ConsoleEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::copy(TRESK_SOURCE_DIR "/sample/board", dir.path(),
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::overwrite_existing);
+    dir.CopyFrom(TRESK_SOURCE_DIR "/sample/board");
     dir.Write("DOOR.SYS", DoorSysText(DropFile{}));
   }
 
@@ -43,9 +42,9 @@ class ConsoleEndToEnd : public ::testing::Test {
 
   // Starts the door with the console as standard input and output (a
   // local run at the sysop's terminal) or named by TRESK_CONSOLE.
-  std::unique_ptr<Process> Launch(const std::vector<std::string>& args,
-                                  std::map<std::string, std::string> env,
-                                  bool consoleOnStdio) {
+  std::unique_ptr<Process> Launch(
+      const std::vector<std::string>& args,
+      std::map<std::string, std::string> env, bool consoleOnStdio) {
     std::vector<std::string> argv{TRESK40_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     env.emplace("TRESK_COM1", line.path());
@@ -157,10 +156,7 @@ TEST_F(ConsoleEndToEnd, SignalsGiveTheConsoleItsLastFrameAndTheReset) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir caseDir;
-    std::filesystem::copy(
-        dir.path(), caseDir.path(),
-        std::filesystem::copy_options::recursive |
-            std::filesystem::copy_options::overwrite_existing);
+    caseDir.CopyFrom(dir.path());
     Pty caseLine;
     Pty caseConsole;
     struct termios before = caseConsole.Settings();
@@ -207,8 +203,8 @@ TEST_F(ConsoleEndToEnd, SignalsGiveTheConsoleItsLastFrameAndTheReset) {
     EXPECT_EQ(vt.pen(), VtTerminal::Pen{});
     EXPECT_TRUE(vt.cursorVisible());
     EXPECT_TRUE(SameSettings(caseConsole.Settings(), before));
-    bool logged =
-        caseDir.Read("door.log").find("Lost Carrier") != std::string::npos;
+    bool logged = caseDir.Read("door.log").find("Lost Carrier") !=
+                  std::string::npos;
     EXPECT_EQ(logged, c.signal == SIGHUP);
   }
 }
@@ -233,8 +229,7 @@ TEST_F(ConsoleEndToEnd, ShellStartsUnderItsBanner) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir caseDir;
-    std::filesystem::copy(TRESK_SOURCE_DIR "/sample/board", caseDir.path(),
-                          std::filesystem::copy_options::recursive);
+    caseDir.CopyFrom(TRESK_SOURCE_DIR "/sample/board");
     DropFile drop;
     drop.port = c.port;
     caseDir.Write("DOOR.SYS", DoorSysText(drop));

@@ -17,9 +17,7 @@ constexpr int kPatience = 5000;  // ms to wait for what should come at once
 class DoorEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::copy(TRESK_SOURCE_DIR "/sample/board", dir.path(),
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::overwrite_existing);
+    dir.CopyFrom(TRESK_SOURCE_DIR "/sample/board");
   }
 
   void WriteDropFile(const std::string& graphics) {

@@ -13,9 +13,9 @@ namespace {
 TEST(CarrierLostTest, HangUpAtAPromptEndsTheDoorAndLogs) {
   StartedDoor t({.graphics = "M"});
   t.fake.line->hangUpAt = 30000;
-  std::string lastFrame;
   EXPECT_TRUE(t.Run([](Door& d) { ReadLine(d, "? "); }));
   EXPECT_EQ(t.fake.clock.Elapsed(), 30000);
+  EXPECT_EQ(t.Sent(), "? ");
   EXPECT_EQ(t.DoorLog(), " *** Lost Carrier! ***....: 10:00:30\r\n");
   EXPECT_TRUE(t.fake.line->closed);
   EXPECT_TRUE(t.fake.line->dtrRaised);
@@ -26,7 +26,11 @@ TEST(CarrierLostTest, SighupAloneIsCarrierLost) {
   StartedDoor t;
   t.fake.waiter.hangupAt = 5000;
   EXPECT_TRUE(t.Run([](Door& d) { ReadLine(d); }));
+  EXPECT_EQ(t.fake.clock.Elapsed(), 5000);
   EXPECT_EQ(t.DoorLog(), " *** Lost Carrier! ***....: 10:00:05\r\n");
+  EXPECT_TRUE(t.fake.line->closed);
+  EXPECT_TRUE(t.fake.line->dtrRaised);
+  EXPECT_EQ(t.Sent(), "");
 }
 
 TEST(CarrierLostTest, TheNoticeIsCentredForShortAndLongNames) {
@@ -44,16 +48,16 @@ TEST(CarrierLostTest, TheNoticeIsCentredForShortAndLongNames) {
       ReadLine(d);
     });
     // The sysop saw the notice on row 6 before the screen was reset.
-    bool seen = false;
+    std::string shown = std::string(c.column - 1, ' ') + notice +
+                        std::string(c.nameLength, 'B');
+    shown.resize(80, ' ');
+    int frames = 0;
     for (const Screen& frame : t.fake.console.frames()) {
-      std::string row = frame.RowText(6);
-      if (row.find(notice) == std::string::npos) continue;
-      seen = true;
-      EXPECT_EQ(row.find(notice), static_cast<size_t>(c.column - 1))
-          << c.nameLength;
-      EXPECT_EQ(frame.At(6, c.column).attr, 15);
+      if (frame.RowText(6) != shown) continue;
+      ++frames;
+      EXPECT_EQ(frame.At(6, c.column).attr, 15) << c.nameLength;
     }
-    EXPECT_TRUE(seen) << c.nameLength;
+    EXPECT_GT(frames, 0) << c.nameLength;
     EXPECT_EQ(t.Sent(), "\f\r\n");  // nothing more to the caller
   }
 }
@@ -76,6 +80,9 @@ TEST(ErrorExitTest, AnUnwritableLogDirectoryStillExits) {
   t.door->node.config.logDir = "no/such/dir/";
   EXPECT_TRUE(t.Run([](Door& d) { ErrorExit(d, 53); }));
   EXPECT_TRUE(t.fake.line->closed);
+  EXPECT_TRUE(t.fake.line->dtrRaised);
+  EXPECT_EQ(t.Sent(), "");
+  EXPECT_FALSE(t.dir.Exists("door.err"));
 }
 
 TEST(ReturnToBoardTest, SaysGoodbyeAndRaisesDtr) {
@@ -95,7 +102,10 @@ TEST(TerminateTest, SigtermClosesEverythingWithoutALogLine) {
   EXPECT_TRUE(t.Run([](Door& d) { ReadLine(d); }));
   EXPECT_EQ(t.fake.clock.Elapsed(), 2000);
   EXPECT_TRUE(t.fake.line->closed);
+  EXPECT_TRUE(t.fake.line->dtrRaised);
+  EXPECT_EQ(t.Sent(), "");
   EXPECT_EQ(t.DoorLog(), "");
+  EXPECT_FALSE(t.dir.Exists("door.err"));
 }
 
 TEST(TerminateTest, SigtermCutsADelayShort) {
@@ -108,10 +118,16 @@ TEST(TerminateTest, SigtermCutsADelayShort) {
 TEST(PauseTest, SleepsTheWholeSecondsAndReadsNoInput) {
   StartedDoor t({.graphics = "M"});
   t.Type("typed\r");
-  t.Run([](Door& d) { Pause(d, 2); });
+  std::string unread;
+  t.Run([&](Door& d) {
+    Pause(d, 2);
+    while (d.output.line->ByteWaiting()) unread += static_cast<char>(d.output.line->ReadByte());
+  });
   EXPECT_EQ(t.fake.clock.Elapsed(), 2000);
   EXPECT_LE(t.fake.waiter.waits, 2);
-  EXPECT_TRUE(t.door->output.line->ByteWaiting());
+  EXPECT_EQ(unread, "typed\r");
+  EXPECT_EQ(t.door->input.typeAhead, "");
+  EXPECT_EQ(t.Sent(), "");
 }
 
 }  // namespace

@@ -52,15 +52,18 @@ TEST(DoorOutputTest, PressEnterPauseAndItsBytes) {
 }
 
 TEST(DoorOutputTest, MorePauseAsksUntilEnterOrN) {
-  const std::string prompt = "More: [Enter] to Continue, or [N]onstop? ";
   struct Case {
     const char* typed;
-    int prompts;
+    const char* sent;
     bool nonStop;
   } cases[] = {
-      {"\r", 1, false},
-      {"x\rxn\r", 2, true},  // any line ending in n counts
-      {"n\r", 1, true},
+      {"\r", "More: [Enter] to Continue, or [N]onstop? \r\n", false},
+      // Any line ending in n counts; any other asks again.
+      {"x\rxn\r",
+       "More: [Enter] to Continue, or [N]onstop? x\r\n"
+       "More: [Enter] to Continue, or [N]onstop? xn\r\n",
+       true},
+      {"n\r", "More: [Enter] to Continue, or [N]onstop? n\r\n", true},
   };
   for (const Case& c : cases) {
     StartedDoor t({.graphics = "M"});
@@ -69,12 +72,7 @@ TEST(DoorOutputTest, MorePauseAsksUntilEnterOrN) {
       d.output.pageLineCount = 20;
       MorePause(d);
     });
-    size_t prompts = 0;
-    for (size_t at = t.Sent().find(prompt); at != std::string::npos;
-         at = t.Sent().find(prompt, at + 1)) {
-      ++prompts;
-    }
-    EXPECT_EQ(prompts, static_cast<size_t>(c.prompts)) << c.typed;
+    EXPECT_EQ(t.Sent(), c.sent) << c.typed;
     EXPECT_EQ(t.door->output.nonStop, c.nonStop) << c.typed;
     EXPECT_EQ(t.door->output.pageLineCount, 0);
   }
@@ -103,7 +101,12 @@ TEST(DoorOutputTest, AFullScreenLeavesInOneWrite) {
     }
     ReadLine(d);
   });
-  EXPECT_EQ(t.fake.line->flushes, 2);  // the screen, then the echo
+  std::string screen = "\f\r\n";
+  for (int i = 0; i < 22; ++i) screen += "\x1b[1;36;40m" + std::string(70, 'x') + "\r\n";
+  EXPECT_EQ(t.Sent(), screen + "\r\n");
+  // The screen, then the echo.
+  EXPECT_EQ(t.fake.line->flushEnds,
+            (std::vector<size_t>{screen.size(), screen.size() + 2}));
 }
 
 }  // namespace

@@ -43,10 +43,13 @@ TEST(DropToShellTest, CallerIsToldToWaitAndNothingGoesOutMeanwhile) {
 }
 
 struct BannerCase {
+  const char* name;
   bool remote;
   const char* doorName;
   int column;
 };
+
+void PrintTo(const BannerCase& c, std::ostream* out) { *out << c.name; }
 
 class ShellBannerTest : public ::testing::TestWithParam<BannerCase> {};
 
@@ -80,10 +83,12 @@ TEST_P(ShellBannerTest, CentredOnRowTwoOfAClearedScreen) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, ShellBannerTest,
-                         ::testing::Values(BannerCase{true, "The Tresk", 22},
-                                           BannerCase{false, "The Tresk", 22},
-                                           BannerCase{true, "", 27}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, ShellBannerTest,
+    ::testing::Values(BannerCase{"RemoteCall", true, "The Tresk", 22},
+                      BannerCase{"LocalCall", false, "The Tresk", 22},
+                      BannerCase{"NoDoorName", true, "", 27}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DropToShellTest, TheStayIsChargedToTheCaller) {
   StartedDoor t;

@@ -32,9 +32,7 @@ std::string WinScreen(const std::string& name, const std::string& contents) {
 
 TEST(GameEndToEnd, ALosingAttemptThenTheWin) {
   TempDir dir;
-  std::filesystem::copy(TRESK_SOURCE_DIR "/sample/board", dir.path(),
-                        std::filesystem::copy_options::recursive |
-                            std::filesystem::copy_options::overwrite_existing);
+  dir.CopyFrom(TRESK_SOURCE_DIR "/sample/board");
   DropFile drop;
   dir.Write("DOOR.SYS", DoorSysText(drop));
   Pty line;

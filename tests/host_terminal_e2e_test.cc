@@ -2,11 +2,12 @@
 // script starts it: in a remote call that terminal is the caller's line and
 // never the sysop's console unless TRESK_CONSOLE names it.
 
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+
+#include <gtest/gtest.h>
 
 #include "tests/support/pty_process.h"
 #include "tests/support/terminal_session.h"
@@ -21,10 +22,7 @@ const std::string kHotKeyHelp = "F2=BBS F3=L/O F7=Chat F10=DOS";
 class HostTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::copy(
-        TRESK_SOURCE_DIR "/sample/board", dir.path(),
-        std::filesystem::copy_options::recursive |
-            std::filesystem::copy_options::overwrite_existing);
+    dir.CopyFrom(TRESK_SOURCE_DIR "/sample/board");
     // A shell that leaves a mark, so that a test sees whether it ran.
     dir.Write("shell.sh", "#!/bin/sh\ntouch \"$(dirname \"$0\")/shell-ran\"\n");
     chmod(dir.File("shell.sh").c_str(), 0755);

@@ -50,7 +50,8 @@ TEST(HotKeysTest, KeysBeforeStartUpArmsThemAreOrdinary) {
   t.Press(Key{0, scan::kF2});
   PollConsoleKeys(*t.door);
   EXPECT_TRUE(t.door->sysop.hotKeys.pending.empty());
-  EXPECT_EQ(t.door->sysop.keyboard.size(), 1u);
+  ASSERT_EQ(t.door->sysop.keyboard.size(), 1u);
+  EXPECT_TRUE(t.door->sysop.keyboard.front() == (Key{0, scan::kF2}));
 }
 
 TEST(HotKeysTest, KeysWaitDuringADelay) {

@@ -90,11 +90,14 @@ TEST(ReadLineTest, LocalKeysTypeTooAndExtendedKeysAreIgnored) {
 }
 
 struct TimeoutCase {
+  const char* name;
   const char* setting;
   double endsAfterSeconds;  // at the latest
   bool logged;
   bool remote;
 };
+
+void PrintTo(const TimeoutCase& c, std::ostream* out) { *out << c.name; }
 
 class KeyboardTimeoutTest : public ::testing::TestWithParam<TimeoutCase> {};
 
@@ -122,10 +125,11 @@ TEST_P(KeyboardTimeoutTest, EndsTheDoorWithItsNotice) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, KeyboardTimeoutTest,
-    ::testing::Values(TimeoutCase{"5", 301, true, true},
-                      TimeoutCase{"0", 1, true, true},
-                      TimeoutCase{"none", 1, true, true},
-                      TimeoutCase{"0", 1, false, false}));
+    ::testing::Values(TimeoutCase{"FiveMinutes", "5", 301, true, true},
+                      TimeoutCase{"ZeroMinutes", "0", 1, true, true},
+                      TimeoutCase{"NotANumber", "none", 1, true, true},
+                      TimeoutCase{"ZeroMinutesLocal", "0", 1, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadLineTest, WaitingSleepsInsteadOfSpinning) {
   StartedDoor t({.timeout = "5"});

@@ -15,12 +15,14 @@
 #include "gtest/gtest.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/pty_process.h"
+#include "tests/support/sent_bytes.h"
 #include "tests/support/test_board.h"
 #include "utility/utility.h"
 
 namespace tresk {
 namespace {
 
+using testing::Occurrences;
 using testing::TempDir;
 
 const std::string kRule(78, '\xc4');
@@ -35,15 +37,6 @@ std::string Boxes(int count) {
   std::string bytes;
   for (int n = 1; n <= count; ++n) bytes += Box(n);
   return bytes;
-}
-
-size_t Occurrences(const std::string& text, const std::string& piece) {
-  size_t count = 0;
-  for (size_t at = text.find(piece); at != std::string::npos;
-       at = text.find(piece, at + 1)) {
-    ++count;
-  }
-  return count;
 }
 
 // One run of the utility in-process on a temporary game directory.
@@ -103,7 +96,7 @@ TEST(TreskedTest, MenuTakesOnlyTheWholeKey) {
   // " 1" and "1 " would show the missing-box-file notice if accepted.
   EXPECT_EQ(utility.Run("s\n 1\n1 \n\nx\nq\n1\n"), 0);
   EXPECT_EQ(utility.shell.runs, 1);
-  EXPECT_EQ(Occurrences(utility.out, "Your Whim? "), 6u);
+  EXPECT_EQ(Occurrences(utility.out, "Your Whim? "), 6);
   EXPECT_EQ(utility.out.find("does not exist"), std::string::npos);
   EXPECT_EQ(utility.out.find('\x1b'), std::string::npos);
 }
@@ -147,11 +140,11 @@ TEST(TreskedTest, ListingPagesAfterEveryFourthBox) {
   EXPECT_LT(shown.find("[ 8]"), second);
   EXPECT_NE(shown.find(more + "\nPress [ENTER]to Continue...", second),
             std::string::npos);
-  EXPECT_EQ(Occurrences(shown, more), 2u);
+  EXPECT_EQ(Occurrences(shown, more), 2);
 
   struct Case {
     std::string answers;
-    size_t prompts;
+    int prompts;
   };
   // N, or any answer ending in n, runs the rest of that listing non-stop;
   // the next listing stops again. Any other answer asks again.
@@ -186,7 +179,7 @@ TEST(TreskedTest, DeletePromptAnswers) {
       "Enter the Box Number you wish to DELETE or 0 to ABORT: ";
   struct Case {
     std::string answer;
-    size_t prompts;  // how often the prompt was shown
+    int prompts;  // how often the prompt was shown
     bool invalid;    // "Invalid Box Number." shown
     int deleted;     // the box deleted, 0 for none
   };
@@ -225,7 +218,7 @@ TEST(TreskedTest, MasterListFromTheMenu) {
   EXPECT_EQ(utility.Run("3\n\n3\nother.txt\nq\n"), 0);
   EXPECT_EQ(utility.dir.Read("BOXLIST.TXT"), ListText(2));
   EXPECT_EQ(utility.dir.Read("other.txt"), ListText(2));
-  EXPECT_EQ(Occurrences(utility.out, "\nWorking . . .\n"), 2u);
+  EXPECT_EQ(Occurrences(utility.out, "\nWorking . . .\n"), 2);
 }
 
 TEST(TreskedTest, LockOutAppendsTheTrimmedUpperCasedName) {
@@ -237,7 +230,7 @@ TEST(TreskedTest, LockOutAppendsTheTrimmedUpperCasedName) {
             "EARLIER\r\nJOHN SMITH\r\nJOHN SMITH\r\n");
   EXPECT_EQ(Occurrences(utility.out,
                         "Full Name of User to LOCK OUT or A to ABORT: "),
-            5u);
+            5);
 }
 
 TEST(TreskedTest, ResetWritesClosed) {

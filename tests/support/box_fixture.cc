@@ -1,7 +1,7 @@
 #include "tests/support/box_fixture.h"
 
+#include "boxes/box_banner.h"
 #include "boxes/box_section.h"
-#include "platform/cp437.h"
 
 namespace tresk::testing {
 
@@ -19,15 +19,6 @@ bool BoxTestCall::RunSection() {
   return Run([](BoxCall& g) { BoxSection(g); });
 }
 
-int BoxTestCall::SentCount(const std::string& text) const {
-  int count = 0;
-  for (size_t at = Sent().find(text); at != std::string::npos;
-       at = Sent().find(text, at + text.size())) {
-    ++count;
-  }
-  return count;
-}
-
 void BoxTestCall::WriteBoxes(const std::vector<BoxRecord>& boxes) {
   std::string bytes;
   for (const BoxRecord& box : boxes) bytes += box.ToBytes();
@@ -39,31 +30,10 @@ BoxRecord ClosedBox(const std::string& owner, const std::string& digits,
   return RentedBox(owner, "Shelbyville", item, digits);
 }
 
-std::string Cp437(std::string_view utf8) {
-  std::string out;
-  while (!utf8.empty()) {
-    Utf8Decoded decoded = DecodeUtf8(utf8);
-    out += static_cast<char>(*UnicodeToCp437(decoded.codePoint));
-    utf8.remove_prefix(decoded.length);
-  }
-  return out;
-}
-
 std::string PlainBanner() {
-  const char* const lines[] = {
-      "╒═══════════════════════════════════════════════════════════╕",
-      "│ ┌───────────────────────────────────────────────────────┐ │",
-      "│ │                                                       │ │",
-      "│ │               ╒═══════════════════════╕               │ │",
-      "│ │               ╘═══════════════════════╛               │ │",
-      "│ │                                                       │ │",
-      "│ └───────────────────────────────────────────────────────┘ │",
-      "│                  * Safety Deposit Box *                   │",
-      "└───────────────────────────────────────────────────────────┘",
-  };
-  std::string out;
-  for (const char* line : lines) out += "        " + Cp437(line) + "\r\n";
-  return out;
+  StartedDoor plain({.graphics = "M"});
+  plain.Run([](Door& door) { BoxSectionBanner(door); });
+  return plain.Sent();
 }
 
 }  // namespace tresk::testing

@@ -38,7 +38,7 @@ class BoxTestCall {
   }
   const std::string& Sent() const { return started.Sent(); }
   // How many times `text` was sent to the caller.
-  int SentCount(const std::string& text) const;
+  int SentCount(const std::string& text) const { return started.SentCount(text); }
 
   void WriteBoxes(const std::vector<BoxRecord>& boxes);
   std::string BoxBytes() { return started.dir.Read("BOX.DAT"); }
@@ -49,10 +49,7 @@ class BoxTestCall {
 BoxRecord ClosedBox(const std::string& owner, const std::string& digits,
                     const std::string& item = "A gold watch");
 
-// `utf8` in code page 437 bytes; every character must have a glyph there.
-std::string Cp437(std::string_view utf8);
-
-// The nine banner lines as the caller gets them in plain mode.
+// The section's banner as the door sends it to a plain caller.
 std::string PlainBanner();
 
 }  // namespace tresk::testing

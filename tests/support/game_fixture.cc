@@ -23,15 +23,6 @@ int GameCall::RunAsIs(const std::vector<std::string>& args) {
   return RunDoor(fake.platform, args, tresk::GameStart);
 }
 
-int GameCall::SentCount(const std::string& text) const {
-  int count = 0;
-  for (size_t at = Sent().find(text); at != std::string::npos;
-       at = Sent().find(text, at + text.size())) {
-    ++count;
-  }
-  return count;
-}
-
 bool GameCall::ScreenShowed(const std::string& text) {
   for (const Screen& frame : fake.console.frames()) {
     for (int row = 1; row <= Screen::kRows; ++row) {
@@ -47,11 +38,6 @@ int GameCall::ErrorNumber() const {
   size_t at = log.find(marker);
   if (at == std::string::npos) return 0;
   return std::stoi(log.substr(at + marker.size()));
-}
-
-std::string GameCall::SentFrom(const std::string& text) const {
-  size_t at = Sent().find(text);
-  return at == std::string::npos ? "" : Sent().substr(at);
 }
 
 std::string PlainNewsFrame(const std::vector<std::string>& lines) {

@@ -26,14 +26,10 @@ class GameCall : public TestCall {
   // game file out (Run() writes the missing ones).
   int RunAsIs(const std::vector<std::string>& args = {});
 
-  // How many times `text` was sent to the caller.
-  int SentCount(const std::string& text) const;
   // True when some frame of the sysop's screen showed `text` on a row.
   bool ScreenShowed(const std::string& text);
   // The number of the door.err entry, 0 when there is none.
   int ErrorNumber() const;
-  // What was sent from the first `text` on (empty when never sent).
-  std::string SentFrom(const std::string& text) const;
 };
 
 // The plain news file's frame of five lines (each filled to 53), as bytes.

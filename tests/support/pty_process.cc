@@ -140,19 +140,7 @@ Process::Process(const std::vector<std::string>& argv, const std::string& dir,
     int io = stdioFd >= 0 ? stdioFd : null;
     dup2(io, 0);
     dup2(io, 1);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    for (const auto& [name, value] : env) {
-      if (value.empty()) {
-        unsetenv(name.c_str());
-      } else {
-        setenv(name.c_str(), value.c_str(), 1);
-      }
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
+    RunInChild(argv, dir, env);
   }
 }
 
@@ -164,19 +152,40 @@ Process::~Process() {
 }
 
 int Process::Wait(int milliseconds) {
+  reaped_ = true;
+  return WaitForChild(pid_, milliseconds, false);
+}
+
+void RunInChild(const std::vector<std::string>& argv, const std::string& dir,
+                const std::map<std::string, std::string>& env) {
+  if (chdir(dir.c_str()) != 0) _exit(126);
+  for (const auto& [name, value] : env) {
+    if (value.empty()) {
+      unsetenv(name.c_str());
+    } else {
+      setenv(name.c_str(), value.c_str(), 1);
+    }
+  }
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  execv(args[0], args.data());
+  _exit(127);
+}
+
+int WaitForChild(pid_t pid, int milliseconds, bool wholeSession) {
   long long end = NowMs() + milliseconds;
   for (;;) {
     int status = 0;
-    pid_t r = waitpid(pid_, &status, WNOHANG);
-    if (r == pid_) {
-      reaped_ = true;
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) {
       if (WIFEXITED(status)) return WEXITSTATUS(status);
       return 128 + WTERMSIG(status);
     }
     if (NowMs() >= end) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      reaped_ = true;
+      if (wholeSession) kill(-pid, SIGKILL);
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
       return -1;
     }
     usleep(5000);

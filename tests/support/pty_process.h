@@ -54,6 +54,18 @@ class Pty {
   std::string all_;
 };
 
+// In a forked child: moves to `dir`, adds `env` to the environment (a
+// value of "" removes the variable) and runs `argv`. Never returns: the
+// child exits 126 when `dir` is missing, 127 when `argv` cannot run.
+[[noreturn]] void RunInChild(const std::vector<std::string>& argv,
+                             const std::string& dir,
+                             const std::map<std::string, std::string>& env);
+
+// Waits up to `milliseconds` for child `pid` to exit and reaps it; returns
+// the exit status or 128 + a signal, or -1 when it is still running (then
+// it is killed, with its whole session when `wholeSession`).
+int WaitForChild(pid_t pid, int milliseconds, bool wholeSession);
+
 class Process {
  public:
   // Starts `argv` in `dir` with `env` added to the environment (a value of

@@ -1,57 +1,71 @@
 #include "tests/support/started_door.h"
 
+#include <filesystem>
+#include <vector>
+
 #include "door/output.h"
-#include "door/status_lines.h"
-#include "formats/text.h"
+#include "door/startup.h"
 
 namespace tresk::testing {
 
-StartedDoor::StartedDoor(StartedDoorOptions options)
-    : fake(MorningOfTest(), "") {
-  fake.platform.workDir = dir.path();
-  door = std::make_unique<Door>(fake.platform);
-  Door& d = *door;
-  d.node.config.boardName = "Test Board";
-  d.node.config.lockedSpeed = "NO";
-  d.node.config.statusForeground = 15;
-  d.node.config.statusBackground = 1;
-  d.node.config.plainNewsFile = "news.txt";
-  d.node.config.ansiNewsFile = "news.ans";
-  d.node.config.inputTimeoutMinutes = options.timeout;
-  CallerSession& s = d.caller;
-  if (options.remote) {
-    s.comPort = "1";
-    s.connectSpeed = s.shownSpeed = s.portSpeed = "2400";
-    s.callerName = "John Smith";
-    s.callerLocation = "Springfield, IL";
-    s.minutesLeftText = options.minutes;
-    s.graphicsMode = options.graphics;
-    d.output.line = fake.lines.Open("1", "2400");
-  } else {
-    s.commandTail = "LOCAL";
-    s.localMode = true;
-    s.comPort = "0";
-    s.connectSpeed = "19200";
-    s.shownSpeed = "0";
-    s.callerName = "Local Test Mode";
-    s.minutesLeftText = "95";
+StartedDoor::StartedDoor(StartedDoorOptions options) {
+  config.inputTimeoutMinutes = options.timeout;
+  drop.minutes = options.minutes;
+  drop.graphics = options.graphics == "M" ? "NG" : "GR";
+  WriteDoorFiles();
+  std::vector<std::string> args;
+  if (!options.remote) args.push_back("LOCAL");
+  call_ = std::thread([this, args] {
+    RunDoor(fake.platform, args, [this](Door& started) { Entry(started); });
+    std::lock_guard<std::mutex> lock(mutex_);
+    door = nullptr;
+    ended_ = true;
+    changed_.notify_all();
+  });
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return waiting_ || ended_; });
+  // Start-up has read the board's files; the directory is left with what
+  // the steps write.
+  for (const char* name : {"DOOR.CFG", "DOOR.SYS", "LOCKOUT.LST"}) {
+    std::filesystem::remove(dir.File(name));
   }
-  d.output.colours = FillColourTable(s.graphicsMode);
-  d.sysop.hotKeys.armed = true;
-  d.time.start = d.time.clock.SecondsOfDay();
-  d.time.end = d.time.start + NumericValue(Trim(s.minutesLeftText)) * 60 - 240;
-  d.doorName = "The Tresk";
+}
+
+StartedDoor::~StartedDoor() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    finish_ = true;
+    changed_.notify_all();
+  }
+  call_.join();
+}
+
+void StartedDoor::Entry(Door& started) {
+  started.doorName = "The Tresk";  // as the game's start names it
+  std::unique_lock<std::mutex> lock(mutex_);
+  door = &started;
+  for (;;) {
+    waiting_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return step_ != nullptr || finish_; });
+    if (finish_) return;
+    const std::function<void(Door&)>& step = *step_;
+    step_ = nullptr;
+    waiting_ = false;
+    lock.unlock();
+    step(started);  // a DoorExit leaves the entry for RunDoor
+    FlushOutput(started);
+    lock.lock();
+  }
 }
 
 bool StartedDoor::Run(const std::function<void(Door&)>& step) {
-  try {
-    step(*door);
-  } catch (const DoorExit&) {
-    return true;
-  }
-  // What a step left queued would go out before the door's next wait.
-  FlushOutput(*door);
-  return false;
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (ended_) return true;
+  step_ = &step;
+  changed_.notify_all();
+  changed_.wait(lock, [this] { return (waiting_ && step_ == nullptr) || ended_; });
+  return ended_;
 }
 
 }  // namespace tresk::testing

@@ -5,20 +5,15 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <stdexcept>
 
+#include "tests/support/pty_process.h"
+
 namespace tresk::testing {
 
 namespace {
-
-long long NowMs() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
 
 // Exits with the child's status as a shell reports it.
 [[noreturn]] void WaitAndExit(pid_t child) {
@@ -43,25 +38,12 @@ TerminalSession::TerminalSession(const std::vector<std::string>& argv,
   if (tty < 0 || ioctl(tty, TIOCSCTTY, 0) != 0) _exit(125);
   for (int fd = 0; fd <= 2; ++fd) dup2(tty, fd);
   if (tty > 2) close(tty);
-  if (chdir(dir.c_str()) != 0) _exit(126);
-  for (const auto& [name, value] : env) {
-    if (value.empty()) {
-      unsetenv(name.c_str());
-    } else {
-      setenv(name.c_str(), value.c_str(), 1);
-    }
-  }
   if (throughShell) {
     pid_t child = fork();
     if (child < 0) _exit(124);
     if (child > 0) WaitAndExit(child);
   }
-  std::vector<char*> args;
-  for (const std::string& a : argv)
-    args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  execv(args[0], args.data());
-  _exit(127);
+  RunInChild(argv, dir, env);
 }
 
 TerminalSession::~TerminalSession() {
@@ -74,24 +56,8 @@ TerminalSession::~TerminalSession() {
 }
 
 int TerminalSession::Wait(int milliseconds) {
-  long long end = NowMs() + milliseconds;
-  for (;;) {
-    int status = 0;
-    pid_t r = waitpid(pid_, &status, WNOHANG);
-    if (r == pid_) {
-      reaped_ = true;
-      if (WIFEXITED(status)) return WEXITSTATUS(status);
-      return 128 + WTERMSIG(status);
-    }
-    if (NowMs() >= end) {
-      kill(-pid_, SIGKILL);
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      reaped_ = true;
-      return -1;
-    }
-    usleep(5000);
-  }
+  reaped_ = true;
+  return WaitForChild(pid_, milliseconds, true);
 }
 
 }  // namespace tresk::testing

@@ -47,6 +47,12 @@ bool TempDir::Exists(const std::string& name) const {
   return std::filesystem::exists(File(name));
 }
 
+void TempDir::CopyFrom(const std::string& folder) const {
+  std::filesystem::copy(folder, path_,
+                        std::filesystem::copy_options::recursive |
+                            std::filesystem::copy_options::overwrite_existing);
+}
+
 std::string DoorCfgText(const BoardConfig& c) {
   return c.dropFileDir + "\r\n" + c.boardName + "\r\nspare\r\nspare\r\n" +
          c.lockedSpeed + "\r\n" + c.statusForeground + "\r\n" +
@@ -78,12 +84,16 @@ TestCall::TestCall() : fake(MorningOfTest(), "") {
   fake.platform.workDir = dir.path();
 }
 
-void TestCall::WriteBoard() {
+void TestCall::WriteDoorFiles() {
   if (!dir.Exists("DOOR.CFG")) dir.Write("DOOR.CFG", DoorCfgText(config));
   if (writeDoorSys && !dir.Exists("DOOR.SYS")) {
     dir.Write("DOOR.SYS", DoorSysText(drop));
   }
   if (!dir.Exists("LOCKOUT.LST")) dir.Write("LOCKOUT.LST", "");
+}
+
+void TestCall::WriteBoard() {
+  WriteDoorFiles();
   if (!dir.Exists("TRESK.SYS")) dir.Write("TRESK.SYS", "CLOSED\r\n");
   if (!dir.Exists("TRESK.DAT")) {
     dir.Write("TRESK.DAT", "12\r\n34\r\n56\r\nA bag of gold\r\nY\r\nN\r\n5\r\n3\r\n");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/fake_platform.h"
+#include "tests/support/sent_bytes.h"
 
 namespace tresk::testing {
 
@@ -25,6 +26,8 @@ class TempDir {
   void Write(const std::string& name, const std::string& bytes) const;
   std::string Read(const std::string& name) const;
   bool Exists(const std::string& name) const;
+  // Copies everything in `folder` here, over what is already here.
+  void CopyFrom(const std::string& folder) const;
 
  private:
   std::string path_;
@@ -71,13 +74,19 @@ class TestCall {
   FakePlatform fake;
 
   // Writes DOOR.CFG, DOOR.SYS and an empty LOCKOUT.LST unless a test has
-  // already written them, and the game's files with their defaults.
+  // already written them.
+  void WriteDoorFiles();
+  // The door's files and the game's files with their defaults.
   void WriteBoard();
   // Runs the door with `args` (e.g. {"LOCAL"}); returns its status.
   int Run(const std::vector<std::string>& args = {});
 
   // What the caller received.
   const std::string& Sent() const { return fake.line->sent; }
+  // How many times `text` was sent to the caller.
+  int SentCount(const std::string& text) const { return Occurrences(Sent(), text); }
+  // What was sent from the first `text` on (empty when never sent).
+  std::string SentFrom(const std::string& text) const { return From(Sent(), text); }
   // A row of the sysop's screen.
   std::string Row(int row) { return fake.console.screen().RowText(row); }
   // The caller types `bytes` `atSeconds` into the call.
