@@ -2,15 +2,14 @@
 // pseudo-terminal line: the chat, the shell, signals, and terminals on
 // either side that stop reading.
 
-#include <signal.h>
+#include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 
 #include <cstring>
 #include <filesystem>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/pty_process.h"
 #include "tests/support/test_board.h"
@@ -42,9 +41,9 @@ class ConsoleEndToEnd : public ::testing::Test {
 
   // Starts the door with the console as standard input and output (a
   // local run at the sysop's terminal) or named by TRESK_CONSOLE.
-  std::unique_ptr<Process> Launch(
-      const std::vector<std::string>& args,
-      std::map<std::string, std::string> env, bool consoleOnStdio) {
+  std::unique_ptr<Process> Launch(const std::vector<std::string>& args,
+                                  std::map<std::string, std::string> env,
+                                  bool consoleOnStdio) {
     std::vector<std::string> argv{TRESK40_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     env.emplace("TRESK_COM1", line.path());
@@ -203,8 +202,8 @@ TEST_F(ConsoleEndToEnd, SignalsGiveTheConsoleItsLastFrameAndTheReset) {
     EXPECT_EQ(vt.pen(), VtTerminal::Pen{});
     EXPECT_TRUE(vt.cursorVisible());
     EXPECT_TRUE(SameSettings(caseConsole.Settings(), before));
-    bool logged = caseDir.Read("door.log").find("Lost Carrier") !=
-                  std::string::npos;
+    bool logged =
+        caseDir.Read("door.log").find("Lost Carrier") != std::string::npos;
     EXPECT_EQ(logged, c.signal == SIGHUP);
   }
 }

@@ -16,9 +16,7 @@ constexpr int kPatience = 5000;  // ms to wait for what should come at once
 
 class DoorEndToEnd : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir.CopyFrom(TRESK_SOURCE_DIR "/sample/board");
-  }
+  void SetUp() override { dir.CopyFrom(TRESK_SOURCE_DIR "/sample/board"); }
 
   void WriteDropFile(const std::string& graphics) {
     DropFile drop;

@@ -121,7 +121,8 @@ TEST(PauseTest, SleepsTheWholeSecondsAndReadsNoInput) {
   std::string unread;
   t.Run([&](Door& d) {
     Pause(d, 2);
-    while (d.output.line->ByteWaiting()) unread += static_cast<char>(d.output.line->ReadByte());
+    while (d.output.line->ByteWaiting())
+      unread += static_cast<char>(d.output.line->ReadByte());
   });
   EXPECT_EQ(t.fake.clock.Elapsed(), 2000);
   EXPECT_LE(t.fake.waiter.waits, 2);

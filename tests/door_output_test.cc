@@ -102,7 +102,8 @@ TEST(DoorOutputTest, AFullScreenLeavesInOneWrite) {
     ReadLine(d);
   });
   std::string screen = "\f\r\n";
-  for (int i = 0; i < 22; ++i) screen += "\x1b[1;36;40m" + std::string(70, 'x') + "\r\n";
+  for (int i = 0; i < 22; ++i)
+    screen += "\x1b[1;36;40m" + std::string(70, 'x') + "\r\n";
   EXPECT_EQ(t.Sent(), screen + "\r\n");
   // The screen, then the echo.
   EXPECT_EQ(t.fake.line->flushEnds,

@@ -2,12 +2,11 @@
 // script starts it: in a remote call that terminal is the caller's line and
 // never the sysop's console unless TRESK_CONSOLE names it.
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/pty_process.h"
 #include "tests/support/terminal_session.h"

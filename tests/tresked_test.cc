@@ -179,7 +179,7 @@ TEST(TreskedTest, DeletePromptAnswers) {
       "Enter the Box Number you wish to DELETE or 0 to ABORT: ";
   struct Case {
     std::string answer;
-    int prompts;  // how often the prompt was shown
+    int prompts;     // how often the prompt was shown
     bool invalid;    // "Invalid Box Number." shown
     int deleted;     // the box deleted, 0 for none
   };
@@ -228,9 +228,9 @@ TEST(TreskedTest, LockOutAppendsTheTrimmedUpperCasedName) {
             0);
   EXPECT_EQ(utility.dir.Read("lockout.lst"),
             "EARLIER\r\nJOHN SMITH\r\nJOHN SMITH\r\n");
-  EXPECT_EQ(Occurrences(utility.out,
-                        "Full Name of User to LOCK OUT or A to ABORT: "),
-            5);
+  EXPECT_EQ(
+      Occurrences(utility.out, "Full Name of User to LOCK OUT or A to ABORT: "),
+      5);
 }
 
 TEST(TreskedTest, ResetWritesClosed) {

@@ -38,7 +38,9 @@ class BoxTestCall {
   }
   const std::string& Sent() const { return started.Sent(); }
   // How many times `text` was sent to the caller.
-  int SentCount(const std::string& text) const { return started.SentCount(text); }
+  int SentCount(const std::string& text) const {
+    return started.SentCount(text);
+  }
 
   void WriteBoxes(const std::vector<BoxRecord>& boxes);
   std::string BoxBytes() { return started.dir.Read("BOX.DAT"); }

@@ -64,7 +64,8 @@ bool StartedDoor::Run(const std::function<void(Door&)>& step) {
   if (ended_) return true;
   step_ = &step;
   changed_.notify_all();
-  changed_.wait(lock, [this] { return (waiting_ && step_ == nullptr) || ended_; });
+  changed_.wait(lock,
+                [this] { return (waiting_ && step_ == nullptr) || ended_; });
   return ended_;
 }
 

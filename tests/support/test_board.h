@@ -84,9 +84,13 @@ class TestCall {
   // What the caller received.
   const std::string& Sent() const { return fake.line->sent; }
   // How many times `text` was sent to the caller.
-  int SentCount(const std::string& text) const { return Occurrences(Sent(), text); }
+  int SentCount(const std::string& text) const {
+    return Occurrences(Sent(), text);
+  }
   // What was sent from the first `text` on (empty when never sent).
-  std::string SentFrom(const std::string& text) const { return From(Sent(), text); }
+  std::string SentFrom(const std::string& text) const {
+    return From(Sent(), text);
+  }
   // A row of the sysop's screen.
   std::string Row(int row) { return fake.console.screen().RowText(row); }
   // The caller types `bytes` `atSeconds` into the call.
