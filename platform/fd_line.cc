@@ -301,17 +301,18 @@ bool FdLine::WaitWritable() {
 
 bool FdLine::SendQueued() {
   while (!lost_ && !closed_ && outboxSent_ < outbox_.size()) {
-    if (readerWatch_ >= 0) {
-      // Reads before this write say nothing of it. (Taken after the write,
-      // a quick reader's wake-up could be missed.)
-      ReaderRead();
-      readerReadAt_ = -1;
-    }
     ssize_t n =
         Send(outbox_.data() + outboxSent_, outbox_.size() - outboxSent_);
     if (n > 0) {
       outboxSent_ += static_cast<size_t>(n);
       stalledSince_ = -1;
+      if (readerWatch_ >= 0) {
+        // Every write wakes its own side once; that, and reads before it,
+        // say nothing of what the reader did with these bytes. (A reader
+        // quicker than this costs the wait's bound, never the output.)
+        ReaderRead();
+        readerReadAt_ = -1;
+      }
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
