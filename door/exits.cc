@@ -19,6 +19,11 @@ namespace {
 // Once the call is being ended from outside (a signal, the sysop's F2 or
 // F3), the caller's line gets this long at most for what is still queued.
 constexpr std::chrono::milliseconds kEndingWait{500};
+// How long an exit waits at most for the far end to take what was sent:
+// some hosts stop relaying the door's output the moment it exits.
+constexpr std::chrono::milliseconds kTakenWait{2000};
+// How often the far end is asked when the line has nothing to wait on.
+constexpr int kTakenPollMilliseconds = 20;
 
 bool SysopEndsTheCall(const HotKeyState& keys) {
   if (keys.running[static_cast<int>(HotKey::kSendBack)] ||
@@ -35,19 +40,36 @@ bool EndedFromOutside(Door& door) {
          SysopEndsTheCall(door.sysop.hotKeys);
 }
 
-// Waits for the caller's line to take what is queued before the call ends.
+// Waits for the caller's line to take what is queued before the call ends,
+// and then, two seconds at most, for the far end to take it from the line.
 // No hot key runs here (F2 pressed meanwhile only cuts the wait short).
 // False when the rest was given up.
 bool DrainLineForExit(Door& door) {
   using Steady = std::chrono::steady_clock;
   std::optional<Steady::time_point> giveUpAt;
-  while (door.output.line && !door.output.line->SendQueued()) {
+  auto givenUp = [&] {
     if (!giveUpAt && EndedFromOutside(door)) {
       giveUpAt = Steady::now() + kEndingWait;
     }
-    if (giveUpAt && Steady::now() >= *giveUpAt) return false;
+    return giveUpAt && Steady::now() >= *giveUpAt;
+  };
+  while (door.output.line && !door.output.line->SendQueued()) {
+    if (givenUp()) return false;
     door.sysop.console.Flush();
     WaitForLineOutput(door, {.consoleIn = door.sysop.console.PollFd()});
+    PollConsoleKeys(door);
+  }
+  Steady::time_point takenBy = Steady::now() + kTakenWait;
+  while (door.output.line && !door.output.line->OutputTaken()) {
+    if (givenUp() || Steady::now() >= takenBy) return true;
+    door.sysop.console.Flush();
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::min(takenBy, giveUpAt.value_or(takenBy)) - Steady::now());
+    int timeout = std::clamp(static_cast<int>(left.count()), 1,
+                             kTakenPollMilliseconds);
+    door.platform.waiter.WaitFor({.lineIn = door.output.line->TakenFd(),
+                                  .consoleIn = door.sysop.console.PollFd()},
+                                 timeout);
     PollConsoleKeys(door);
   }
   return true;
@@ -114,7 +136,10 @@ void CloseEverything(Door& door) {
 }
 
 void FlushBeforeExit(Door& door) {
-  if (!DrainLineForExit(door)) CloseLine(door.output);
+  // Closed at once either way: nothing follows for the caller, and a second
+  // drain would wait for the far end once more.
+  DrainLineForExit(door);
+  CloseLine(door.output);
   door.sysop.console.Flush();
 }
 

@@ -27,10 +27,11 @@ void TimeLimitCheck(Door& door);
 // Closes the line (restoring its settings) and raises DTR, once it has
 // taken what is queued. Safe to call more than once.
 void CloseEverything(Door& door);
-// An exit's flush: the caller's line is waited for as FlushOutput waits,
-// but no hot key runs, and once the call is being ended from outside (a
-// signal, F2, F3) the line gets half a second and is then closed with the
-// rest dropped. The console is drawn, never waited for.
+// An exit's flush, which closes the line: it is waited for as FlushOutput
+// waits, and then (two seconds at most) until the far end has taken what
+// was sent, but no hot key runs, and once the call is being ended from
+// outside (a signal, F2, F3) the line gets half a second in all and is then
+// closed with the rest dropped. The console is drawn, never waited for.
 void FlushBeforeExit(Door& door);
 
 }  // namespace tresk

@@ -8,7 +8,9 @@
 #include "door/lockout.h"
 #include "door/output.h"
 #include "formats/text.h"
+#include "platform/caller_terminal.h"
 #include "platform/dos_error.h"
+#include "platform/dos_files.h"
 #include "platform/file_exists.h"
 
 namespace tresk {
@@ -58,6 +60,21 @@ void LocalTestSetUp(CallerSession& session) {
   session.shownSpeed = "0";
 }
 
+// The drop file's name: DOOR.CFG's directory and "door.sys", unless the
+// command line named a drop file, or a directory that holds one.
+std::string DropFileName(const Door& door) {
+  const std::string& given = door.platform.options.dropFile;
+  if (given.empty()) return door.node.config.dropFileDir + "door.sys";
+  char last = given.back();
+  if (last == '/' || last == '\\') return given + "door.sys";
+  FileInfo info;
+  if (door.node.files.Stat(door.node.Path(given), info) == 0 &&
+      info.directory) {
+    return given + "/door.sys";
+  }
+  return given;
+}
+
 // The console is chosen once the kind of call is known, before anything is
 // drawn on it: in a remote call a terminal that a host made for the door is
 // the caller's.
@@ -81,7 +98,7 @@ void ChooseConsole(const ConsoleChooser& chooseConsole, bool remoteCall) {
   if (session.LocalTestRun()) {
     LocalTestSetUp(session);
   } else {
-    std::string dropFile = door.node.config.dropFileDir + "door.sys";
+    std::string dropFile = DropFileName(door);
     if (!FileExists(door.node.files, door.node.workDir, dropFile)) {
       ChooseConsole(chooseConsole, false);
       MissingDropFileNotice(door);
@@ -94,8 +111,9 @@ void ChooseConsole(const ConsoleChooser& chooseConsole, bool remoteCall) {
                           : door.node.config.lockedSpeed;
   door.output.colours = FillColourTable(session.graphicsMode);
   if (!session.localMode) {
-    door.output.line =
-        door.platform.lines.Open(session.comPort, session.portSpeed);
+    door.output.line = ForCallerTerminal(
+        door.platform.lines.Open(session.comPort, session.portSpeed),
+        door.platform.options.terminal, session.graphicsMode == "G");
   }
   door.sysop.hotKeys.armed = true;
   door.time.start = door.time.clock.SecondsOfDay();

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -31,6 +32,9 @@ constexpr int kCarrierPollMilliseconds = 250;
 // A caller whose line takes nothing for this long has gone (a connection
 // that died without a hang-up).
 constexpr int64_t kStalledMilliseconds = 120000;
+// A pseudo-terminal's reader counts as done with the door's output once it
+// has read and then read nothing more for this long.
+constexpr int64_t kReaderQuietMilliseconds = 30;
 
 int64_t MonotonicMilliseconds() {
   struct timespec now;
@@ -59,12 +63,14 @@ class FdLine final : public Line {
     if (setup.telnet) telnet_.emplace();
     TakeTerminals(setup.speed);
     OwnNonBlockingWrites();
+    WatchPseudoTerminalReader();
   }
 
   ~FdLine() override {
     if (!closed_) Close();
     CloseFds();
     if (ownWriteFd_ >= 0) close(ownWriteFd_);
+    if (readerWatch_ >= 0) close(readerWatch_);
   }
 
   void Write(std::string_view bytes) override {
@@ -103,6 +109,12 @@ class FdLine final : public Line {
     return modemLines_ ? kCarrierPollMilliseconds : 0;
   }
 
+  bool OutputTaken() override;
+
+  int TakenFd() const override {
+    return closed_ || lost_ ? -1 : readerWatch_;
+  }
+
   void Close() override {
     if (closed_) return;
     SendQueued();
@@ -131,6 +143,8 @@ class FdLine final : public Line {
  private:
   void TakeTerminals(std::optional<speed_t> speed);
   void OwnNonBlockingWrites();
+  void WatchPseudoTerminalReader();
+  bool ReaderRead();
   void Fill();
   ssize_t Send(const char* bytes, size_t size);
   bool WaitWritable();
@@ -146,6 +160,11 @@ class FdLine final : public Line {
   int ownWriteFd_ = -1;  // a non-blocking descriptor of our own, or -1
   TerminalMode terminals_;
   bool modemLines_ = false;
+  bool writeTty_ = false;
+  // An edge-triggered epoll on a pseudo-terminal: see
+  // WatchPseudoTerminalReader(). -1 on any other line.
+  int readerWatch_ = -1;
+  int64_t readerReadAt_ = -1;  // the reader last read since our last write
   bool lost_ = false;
   bool closed_ = false;
   char inbox_[kInboxSize];
@@ -158,7 +177,7 @@ class FdLine final : public Line {
 
 void FdLine::TakeTerminals(std::optional<speed_t> speed) {
   bool readTty = terminals_.Save(readFd_);
-  terminals_.Save(writeFd_);
+  writeTty_ = terminals_.Save(writeFd_);
   bool ok = terminals_.Apply([speed](struct termios& t) {
     MakeLineRaw(t);
     if (speed) {
@@ -189,6 +208,45 @@ void FdLine::OwnNonBlockingWrites() {
   std::string again = "/proc/self/fd/" + std::to_string(writeFd_);
   ownWriteFd_ =
       open(again.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
+
+// A pseudo-terminal tells the writer nothing of what its reader has not
+// read yet (its output queue is always empty), but each read that leaves
+// little unread wakes the writer's side, even while it could write anyway.
+// An edge-triggered epoll sees those wake-ups, and so when the program on
+// the other side has read what the door sent.
+void FdLine::WatchPseudoTerminalReader() {
+  if (!writeTty_ || modemLines_) return;
+  readerWatch_ = epoll_create1(EPOLL_CLOEXEC);
+  if (readerWatch_ < 0) return;
+  struct epoll_event event {};
+  event.events = EPOLLOUT | EPOLLET;
+  if (epoll_ctl(readerWatch_, EPOLL_CTL_ADD, writeFd_, &event) != 0) {
+    close(readerWatch_);
+    readerWatch_ = -1;
+    return;
+  }
+  ReaderRead();  // the state at registration is no read
+}
+
+// True when the reader has read since this was last asked.
+bool FdLine::ReaderRead() {
+  struct epoll_event event;
+  bool read = false;
+  while (epoll_wait(readerWatch_, &event, 1, 0) > 0) read = true;
+  return read;
+}
+
+bool FdLine::OutputTaken() {
+  if (closed_ || lost_) return true;
+  if (modemLines_) {
+    int queued = 0;
+    return ioctl(writeFd_, TIOCOUTQ, &queued) != 0 || queued <= 0;
+  }
+  if (readerWatch_ < 0) return true;
+  int64_t now = MonotonicMilliseconds();
+  if (ReaderRead()) readerReadAt_ = now;
+  return readerReadAt_ >= 0 && now - readerReadAt_ >= kReaderQuietMilliseconds;
 }
 
 void FdLine::Fill() {
@@ -248,6 +306,13 @@ bool FdLine::SendQueued() {
     if (n > 0) {
       outboxSent_ += static_cast<size_t>(n);
       stalledSince_ = -1;
+      if (readerWatch_ >= 0) {
+        // Every write wakes its own side once; that, and reads before it,
+        // say nothing of what the reader did with these bytes. (A reader
+        // quicker than this costs the wait's bound, never the output.)
+        ReaderRead();
+        readerReadAt_ = -1;
+      }
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {

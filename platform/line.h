@@ -51,6 +51,17 @@ class Line {
   // a hang-up wakes the wait by itself.
   virtual int CarrierPollMilliseconds() const { return 0; }
 
+  // True once the far end has taken everything sent so far, or when the
+  // line cannot tell. On a serial port that is the driver's output queue
+  // run empty; on a pseudo-terminal the program on the other side having
+  // read it (so that a host that stops relaying when the door exits still
+  // relays the last screen). REQUIRES: SendQueued() returned true.
+  virtual bool OutputTaken() { return true; }
+
+  // The descriptor that becomes readable when OutputTaken() may have
+  // changed, or -1 when it must be asked again after a while.
+  virtual int TakenFd() const { return -1; }
+
   // Sends what the peer takes now (the door has waited for the rest
   // already, or given it up), restores the line's original settings and
   // closes it.
@@ -61,9 +72,11 @@ class Line {
   virtual void RaiseDtr() = 0;
 };
 
-// Opens the line named by `lineName` (a device path, "fd:N", "telnet:N" or
-// "stdio") at `speed` (a speed text such as "19200"; used for devices).
-// Throws DosError when the line cannot be opened or the speed is no speed.
+// Opens the line named by `lineName` (a device path, "fd:N", "telnet:N",
+// "stdio", or "tcp:HOST:PORT", a connection to a port that the BBS listens
+// on, read and written as is) at `speed` (a speed text such as "19200";
+// used for devices). Throws DosError when the line cannot be opened or the
+// speed is no speed; a connection that cannot be made is 68.
 std::unique_ptr<Line> OpenLine(const std::string& lineName,
                                const std::string& speed);
 
@@ -82,8 +95,10 @@ class LineOpener {
 // COM1 and COM2 as TRESK_COM1 and TRESK_COM2 name them. Unset, the line is
 // standard input and output when standard input is a terminal made for the
 // door (StdinIsOwnSessionTerminal), else /dev/ttyS0 and /dev/ttyS1. Any
-// other port fails with "device unavailable".
-std::unique_ptr<LineOpener> NewEnvironmentLineOpener();
+// other port fails with "device unavailable". A non-empty `lineForCall`
+// (the command line's choice) is the line of every port instead.
+std::unique_ptr<LineOpener> NewEnvironmentLineOpener(
+    const std::string& lineForCall = "");
 
 // True when standard input is the controlling terminal of a session that
 // this process leads: a program made that terminal for the door and started

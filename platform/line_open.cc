@@ -1,13 +1,18 @@
 // Opening the caller's line from its configured name.
 
 #include <fcntl.h>
+#include <netdb.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/dos_error.h"
 #include "platform/fd_line.h"
@@ -88,10 +93,62 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
+[[noreturn]] void ThrowNoConnection(const std::string& lineName,
+                                    const std::string& why) {
+  throw DosError{dos::kDeviceUnavailable, "line " + lineName + ": " + why};
+}
+
+// "tcp:HOST:PORT": a connection to a port that the BBS listens on, its
+// end a hang-up. HOST may be a name, an address or [an IPv6 address].
+std::unique_ptr<Line> ConnectTcp(const std::string& lineName) {
+  std::string_view rest = std::string_view(lineName).substr(4);
+  size_t colon = rest.rfind(':');
+  if (colon == std::string_view::npos || !AllDigits(rest.substr(colon + 1))) {
+    ThrowNoConnection(lineName, "no port number");
+  }
+  std::string host(rest.substr(0, colon));
+  std::string port(rest.substr(colon + 1));
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
+  struct addrinfo hints {};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  struct addrinfo* found = nullptr;
+  int status = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+  if (status != 0) ThrowNoConnection(lineName, gai_strerror(status));
+  int error = ECONNREFUSED;
+  int fd = -1;
+  for (struct addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
+    fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) {
+      error = errno;
+      continue;
+    }
+    int result;
+    do {
+      result = connect(fd, a->ai_addr, a->ai_addrlen);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0) {
+      error = errno;
+      close(fd);
+      fd = -1;
+    }
+  }
+  freeaddrinfo(found);
+  if (fd < 0) ThrowNoConnection(lineName, std::strerror(error));
+  return NewFdLine({fd, fd, true, false, {}});
+}
+
 class EnvironmentLineOpener final : public LineOpener {
  public:
+  explicit EnvironmentLineOpener(std::string lineForCall)
+      : lineForCall_(std::move(lineForCall)) {}
+
   std::unique_ptr<Line> Open(const std::string& port,
                              const std::string& speed) override {
+    if (!lineForCall_.empty()) return OpenLine(lineForCall_, speed);
     const char* fallback;
     const char* setting;
     if (port == "1") {
@@ -109,6 +166,9 @@ class EnvironmentLineOpener final : public LineOpener {
     }
     return OpenLine(setting != nullptr ? setting : fallback, speed);
   }
+
+ private:
+  std::string lineForCall_;
 };
 
 }  // namespace
@@ -128,6 +188,7 @@ std::unique_ptr<Line> OpenLine(const std::string& lineName,
       return NewFdLine({fd, fd, true, kind == "telnet:", {}});
     }
   }
+  if (StartsWith(lineName, "tcp:")) return ConnectTcp(lineName);
   // Only a device runs at a speed; a BBS may hand an inherited line any
   // connect speed (33600, say) that no port could be set to.
   return OpenDevice(lineName, SpeedFromText(speed));
@@ -150,8 +211,9 @@ bool StdinIsOwnSessionTerminal() {
   return session != -1 && session == getpid();
 }
 
-std::unique_ptr<LineOpener> NewEnvironmentLineOpener() {
-  return std::make_unique<EnvironmentLineOpener>();
+std::unique_ptr<LineOpener> NewEnvironmentLineOpener(
+    const std::string& lineForCall) {
+  return std::make_unique<EnvironmentLineOpener>(lineForCall);
 }
 
 }  // namespace tresk

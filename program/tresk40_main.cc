@@ -10,6 +10,7 @@
 
 #include "console/deferred_console.h"
 #include "console/terminal_console.h"
+#include "door/door_options.h"
 #include "door/door_platform.h"
 #include "door/startup.h"
 #include "game/game_start.h"
@@ -22,12 +23,21 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: tresk40 [LOCAL]\n"
+    "Usage: tresk40 [--dropfile PATH] [--line VALUE] [LOCAL]\n"
     "\n"
     "The Tresk door game. Run by a BBS in the node's game directory, it reads\n"
     "DOOR.CFG there and the DOOR.SYS drop file in the directory DOOR.CFG "
     "names.\n"
     "LOCAL plays a local test game without a drop file or a caller's line.\n"
+    "\n"
+    "Options (before LOCAL):\n"
+    "  --dropfile PATH         the drop file for this call, or the directory\n"
+    "                          that holds it, instead of DOOR.CFG's line 1\n"
+    "  --line VALUE            the caller's line for this call, whatever port\n"
+    "                          DOOR.SYS names: any value of TRESK_COM1, or\n"
+    "                          tcp:HOST:PORT to connect to a port the BBS\n"
+    "                          listens on\n"
+    "  --help, --version       this text; the version\n"
     "\n"
     "Environment:\n"
     "  TRESK_COM1, TRESK_COM2  the line for COM1:/COM2: in DOOR.SYS: a device\n"
@@ -39,6 +49,11 @@ constexpr char kUsage[] =
     "line\n"
     "                          and, in a remote call, not one made for the "
     "door)\n"
+    "  TRESK_TERMINAL          classic (default) or modern: DEL is a\n"
+    "                          backspace and, with ANSI, each form feed also\n"
+    "                          homes the cursor and erases the screen\n"
+    "  TRESK_CHARSET           cp437 (default) or utf8: the caller's terminal\n"
+    "                          takes and sends UTF-8\n"
     "  TRESK_RUNTIME_DIR       where the door offers its sysop screen to\n"
     "                          tresked --watch (default "
     "$XDG_RUNTIME_DIR/tresk,\n"
@@ -51,24 +66,35 @@ bool UsesStdio(const char* setting) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 1 && args[0] == "--help") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (args.size() == 1 && args[0] == "--version") {
-    std::puts("tresk40 4.0");
-    return 0;
+  tresk::DoorArguments args =
+      tresk::ParseDoorArguments(std::vector<std::string>(argv + 1, argv + argc));
+  switch (args.action) {
+    case tresk::DoorArguments::kHelp:
+      std::fputs(kUsage, stdout);
+      return 0;
+    case tresk::DoorArguments::kVersion:
+      std::puts("tresk40 4.0");
+      return 0;
+    case tresk::DoorArguments::kBadUsage:
+      std::fprintf(stderr, "tresk40: %s (see tresk40 --help)\n",
+                   args.problem.c_str());
+      return 2;
+    case tresk::DoorArguments::kCall:
+      break;
   }
   std::unique_ptr<tresk::Waiter> waiter = tresk::NewSignalWaiter();
   std::unique_ptr<tresk::Clock> clock = tresk::NewSystemClock();
   std::unique_ptr<tresk::Shell> shell = tresk::NewSystemShell();
-  std::unique_ptr<tresk::LineOpener> lines = tresk::NewEnvironmentLineOpener();
-  tresk::DeferredConsole console([&shell](bool remoteCall) {
+  std::unique_ptr<tresk::LineOpener> lines =
+      tresk::NewEnvironmentLineOpener(args.line);
+  tresk::DeferredConsole console([&shell, &args](bool remoteCall) {
     // A terminal that a host made for a remote call is the caller's line:
     // it is the console only when TRESK_CONSOLE names it (/dev/tty).
-    bool stdioIsLine = UsesStdio(std::getenv("TRESK_COM1")) ||
-                       UsesStdio(std::getenv("TRESK_COM2")) ||
+    bool namedLineIsStdio =
+        args.line.empty() ? UsesStdio(std::getenv("TRESK_COM1")) ||
+                                UsesStdio(std::getenv("TRESK_COM2"))
+                          : tresk::LineUsesStdio(args.line);
+    bool stdioIsLine = namedLineIsStdio ||
                        (remoteCall && tresk::StdinIsOwnSessionTerminal());
     try {
       return tresk::OpenConsole(std::getenv("TRESK_CONSOLE"), stdioIsLine,
@@ -79,16 +105,20 @@ int main(int argc, char** argv) {
       return tresk::NewHeadlessConsole(*shell);
     }
   });
+  // An unknown value of either setting is its default.
+  tresk::DoorOptions options{
+      args.dropFile, tresk::CallerTerminalFromSettings(
+                         std::getenv("TRESK_TERMINAL"),
+                         std::getenv("TRESK_CHARSET"))};
   // The sysop's screen is offered to watchers too (tresked --watch).
   tresk::CallView view;
   tresk::Monitor monitor(tresk::DoorMonitorSocket(), geteuid(), console, view);
   tresk::MonitoredWaiter watchedWaiter(*waiter, monitor);
   tresk::MonitoredConsole watchedConsole(console, monitor, watchedWaiter);
-  tresk::Platform platform{
-      watchedConsole,           *clock, watchedWaiter, *lines,
-      tresk::PosixFileSystem(), ""};
+  tresk::Platform platform{watchedConsole, *clock, watchedWaiter, *lines,
+                           tresk::PosixFileSystem(), "", options};
   int status = tresk::RunDoor(
-      platform, args,
+      platform, args.tail,
       [&view](tresk::Door& door) {
         // The monitor reads the call from the door while the game runs.
         struct Shown {
