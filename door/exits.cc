@@ -65,8 +65,8 @@ bool DrainLineForExit(Door& door) {
     door.sysop.console.Flush();
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::min(takenBy, giveUpAt.value_or(takenBy)) - Steady::now());
-    int timeout = std::clamp(static_cast<int>(left.count()), 1,
-                             kTakenPollMilliseconds);
+    int timeout =
+        std::clamp(static_cast<int>(left.count()), 1, kTakenPollMilliseconds);
     door.platform.waiter.WaitFor({.lineIn = door.output.line->TakenFd(),
                                   .consoleIn = door.sysop.console.PollFd()},
                                  timeout);

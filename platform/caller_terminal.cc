@@ -19,7 +19,8 @@ constexpr std::string_view kHomeAndErase = "\x1b[H\x1b[2J";
 // Passes every operation to the wrapped line.
 class WrappedLine : public Line {
  public:
-  explicit WrappedLine(std::unique_ptr<Line> inner) : inner_(std::move(inner)) {}
+  explicit WrappedLine(std::unique_ptr<Line> inner)
+      : inner_(std::move(inner)) {}
 
   void Write(std::string_view bytes) override { inner_->Write(bytes); }
   void Flush() override { inner_->Flush(); }

@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -111,9 +111,7 @@ class FdLine final : public Line {
 
   bool OutputTaken() override;
 
-  int TakenFd() const override {
-    return closed_ || lost_ ? -1 : readerWatch_;
-  }
+  int TakenFd() const override { return closed_ || lost_ ? -1 : readerWatch_; }
 
   void Close() override {
     if (closed_) return;

@@ -66,8 +66,8 @@ bool UsesStdio(const char* setting) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  tresk::DoorArguments args =
-      tresk::ParseDoorArguments(std::vector<std::string>(argv + 1, argv + argc));
+  tresk::DoorArguments args = tresk::ParseDoorArguments(
+      std::vector<std::string>(argv + 1, argv + argc));
   switch (args.action) {
     case tresk::DoorArguments::kHelp:
       std::fputs(kUsage, stdout);
@@ -90,12 +90,12 @@ int main(int argc, char** argv) {
   tresk::DeferredConsole console([&shell, &args](bool remoteCall) {
     // A terminal that a host made for a remote call is the caller's line:
     // it is the console only when TRESK_CONSOLE names it (/dev/tty).
-    bool namedLineIsStdio =
-        args.line.empty() ? UsesStdio(std::getenv("TRESK_COM1")) ||
-                                UsesStdio(std::getenv("TRESK_COM2"))
-                          : tresk::LineUsesStdio(args.line);
-    bool stdioIsLine = namedLineIsStdio ||
-                       (remoteCall && tresk::StdinIsOwnSessionTerminal());
+    bool namedLineIsStdio = args.line.empty()
+                                ? UsesStdio(std::getenv("TRESK_COM1")) ||
+                                      UsesStdio(std::getenv("TRESK_COM2"))
+                                : tresk::LineUsesStdio(args.line);
+    bool stdioIsLine =
+        namedLineIsStdio || (remoteCall && tresk::StdinIsOwnSessionTerminal());
     try {
       return tresk::OpenConsole(std::getenv("TRESK_CONSOLE"), stdioIsLine,
                                 *shell);
@@ -106,17 +106,17 @@ int main(int argc, char** argv) {
     }
   });
   // An unknown value of either setting is its default.
-  tresk::DoorOptions options{
-      args.dropFile, tresk::CallerTerminalFromSettings(
-                         std::getenv("TRESK_TERMINAL"),
-                         std::getenv("TRESK_CHARSET"))};
+  tresk::DoorOptions options{args.dropFile, tresk::CallerTerminalFromSettings(
+                                                std::getenv("TRESK_TERMINAL"),
+                                                std::getenv("TRESK_CHARSET"))};
   // The sysop's screen is offered to watchers too (tresked --watch).
   tresk::CallView view;
   tresk::Monitor monitor(tresk::DoorMonitorSocket(), geteuid(), console, view);
   tresk::MonitoredWaiter watchedWaiter(*waiter, monitor);
   tresk::MonitoredConsole watchedConsole(console, monitor, watchedWaiter);
-  tresk::Platform platform{watchedConsole, *clock, watchedWaiter, *lines,
-                           tresk::PosixFileSystem(), "", options};
+  tresk::Platform platform{
+      watchedConsole,           *clock, watchedWaiter, *lines,
+      tresk::PosixFileSystem(), "",     options};
   int status = tresk::RunDoor(
       platform, args.tail,
       [&view](tresk::Door& door) {

@@ -37,8 +37,9 @@ int Count(const std::string& text, const std::string& piece) {
 
 // A call with a chat in which the caller types `chatText`, and a menu
 // answer `menuAnswer` (then Q) at the main menu.
-std::string CallSent(const CallerTerminal& terminal, const std::string& graphics,
-                     const std::string& chatText, const std::string& menuAnswer) {
+std::string CallSent(const CallerTerminal& terminal,
+                     const std::string& graphics, const std::string& chatText,
+                     const std::string& menuAnswer) {
   GameCall call;
   call.drop.graphics = graphics;
   call.fake.platform.options.terminal = terminal;
@@ -51,7 +52,9 @@ std::string CallSent(const CallerTerminal& terminal, const std::string& graphics
 }
 
 TEST(CallerTerminalTest, ModernClearsAfterEveryFormFeedInAnsiAndTakesDel) {
-  const std::string typed = "ab\x7f" "c\r";
+  const std::string typed =
+      "ab\x7f"
+      "c\r";
   for (const char* graphics : {"GR", "NG"}) {
     SCOPED_TRACE(graphics);
     std::string classic = CallSent({}, graphics, typed, "x\x7fQ");
@@ -93,7 +96,8 @@ std::string Cp437Of(const std::string& utf8) {
       out += static_cast<char>(d.codePoint);
     } else {
       std::optional<unsigned char> byte = UnicodeToCp437(d.codePoint);
-      EXPECT_TRUE(byte && *byte >= 128) << "U+" << std::hex << static_cast<unsigned>(d.codePoint);
+      EXPECT_TRUE(byte && *byte >= 128)
+          << "U+" << std::hex << static_cast<unsigned>(d.codePoint);
       out += static_cast<char>(byte.value_or('?'));
     }
     i += d.length;
@@ -120,7 +124,10 @@ Played PlayGame(bool utf8, const std::string& chat, const std::string& item) {
 }
 
 TEST(CallerTerminalTest, Utf8CallerPlaysTheWholeGame) {
-  Played cp437 = PlayGame(false, "Cr\x8Ame br\x96l\x82" "e", "Caf\x82 \xABoz");
+  Played cp437 = PlayGame(false,
+                          "Cr\x8Ame br\x96l\x82"
+                          "e",
+                          "Caf\x82 \xABoz");
   Played utf8 = PlayGame(true, "Crème brûlée", "Café ½oz");
 
   // What a UTF-8 terminal shows: the picture's frame, the chat line typed
@@ -144,7 +151,9 @@ TEST(CallerTerminalTest, Utf8CallerPlaysTheWholeGame) {
 TEST(CallerTerminalTest, Utf8WithoutAGlyphOrBrokenIsAQuestionMark) {
   // A euro sign has no code page 437 byte; a smiley's byte is a control
   // byte and is not taken; a lone continuation byte starts nothing.
-  Played played = PlayGame(true, "x", "\xE2\x82\xAC\xE2\x98\xBA\x80" "A");
+  Played played = PlayGame(true, "x",
+                           "\xE2\x82\xAC\xE2\x98\xBA\x80"
+                           "A");
   EXPECT_NE(played.boxes.find("???A"), std::string::npos);
 }
 

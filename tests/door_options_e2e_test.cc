@@ -3,6 +3,7 @@
 // far end has read it.
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -12,8 +13,6 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/pty_process.h"
 #include "tests/support/test_board.h"
@@ -111,9 +110,10 @@ bool StillRunning(pid_t pid) {
 class DoorOptionsEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::copy(TRESK_SOURCE_DIR "/sample/board", dir.path(),
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy(
+        TRESK_SOURCE_DIR "/sample/board", dir.path(),
+        std::filesystem::copy_options::recursive |
+            std::filesystem::copy_options::overwrite_existing);
     dir.Write("DOOR.SYS", DoorSysText(DropFile{}));
   }
 
@@ -135,8 +135,8 @@ TEST_F(DoorOptionsEndToEnd, LineToAPortTheHostListensOn) {
   {
     Listener host;
     // The setting of COM1 names a device that is not there: --line wins.
-    auto door = Start({"--line", host.Line()},
-                      {{"TRESK_COM1", "/dev/no-such-port"}});
+    auto door =
+        Start({"--line", host.Line()}, {{"TRESK_COM1", "/dev/no-such-port"}});
     ASSERT_TRUE(host.Accept());
     ASSERT_TRUE(host.ReadUntil("Your Whim ?")) << host.received();
     EXPECT_EQ(host.received()[0], '\f');
@@ -144,7 +144,8 @@ TEST_F(DoorOptionsEndToEnd, LineToAPortTheHostListensOn) {
     EXPECT_TRUE(host.ReadUntil(kGoodbye));
     EXPECT_TRUE(host.ReadToEnd());
     EXPECT_EQ(door->Wait(kPatience), 0);
-    EXPECT_NE(DoorLog().find(" * Normal door exit.......: "), std::string::npos);
+    EXPECT_NE(DoorLog().find(" * Normal door exit.......: "),
+              std::string::npos);
   }
   {
     Listener host;
@@ -153,7 +154,8 @@ TEST_F(DoorOptionsEndToEnd, LineToAPortTheHostListensOn) {
     ASSERT_TRUE(host.ReadUntil("Your Whim ?"));
     host.Hangup();
     EXPECT_EQ(door->Wait(kPatience), 0);
-    EXPECT_NE(DoorLog().find(" *** Lost Carrier! ***....: "), std::string::npos);
+    EXPECT_NE(DoorLog().find(" *** Lost Carrier! ***....: "),
+              std::string::npos);
   }
   {
     Listener host;

@@ -1,9 +1,9 @@
 // The door's command line: options before the tail, and the settings of
 // the caller's terminal.
 
-#include <gtest/gtest.h>
-
 #include "door/door_options.h"
+
+#include <gtest/gtest.h>
 
 namespace tresk {
 namespace {
@@ -21,10 +21,16 @@ TEST(DoorOptionsTest, OptionsComeBeforeTheTail) {
       {{}, DoorArguments::kCall, "", "", {}},
       {{"LOCAL"}, DoorArguments::kCall, "", "", {"LOCAL"}},
       {{"--dropfile", "/bbs/node1", "--line", "tcp:127.0.0.1:2000"},
-       DoorArguments::kCall, "/bbs/node1", "tcp:127.0.0.1:2000", {}},
+       DoorArguments::kCall,
+       "/bbs/node1",
+       "tcp:127.0.0.1:2000",
+       {}},
       {{"--line=stdio", "LOCAL"}, DoorArguments::kCall, "", "stdio", {"LOCAL"}},
       // The tail is read as always, options and all, once it has begun.
-      {{"local", "--line", "stdio"}, DoorArguments::kCall, "", "",
+      {{"local", "--line", "stdio"},
+       DoorArguments::kCall,
+       "",
+       "",
        {"local", "--line", "stdio"}},
       {{"--", "--LOCAL"}, DoorArguments::kCall, "", "", {"--LOCAL"}},
       {{"--help"}, DoorArguments::kHelp, "", "", {}},
@@ -54,8 +60,10 @@ TEST(DoorOptionsTest, UnknownTerminalSettingsAreTheDefaults) {
     bool modern, utf8;
   };
   const Case cases[] = {
-      {nullptr, nullptr, false, false}, {"modern", "utf8", true, true},
-      {"classic", "cp437", false, false}, {"MODERN", "UTF-8", false, false},
+      {nullptr, nullptr, false, false},
+      {"modern", "utf8", true, true},
+      {"classic", "cp437", false, false},
+      {"MODERN", "UTF-8", false, false},
       {"", "", false, false},
   };
   for (const Case& c : cases) {
