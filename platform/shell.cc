@@ -1,6 +1,8 @@
 #include "platform/shell.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -10,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform/dos_error.h"
@@ -70,8 +73,33 @@ class IgnoredInterrupts {
   _exit(127);
 }
 
+// Waits for `child` to end. While it runs, `serve` is called whenever
+// `serveFd` is readable, where the kernel can tell a child's end on a
+// descriptor (pidfd); elsewhere the wait serves nothing.
+void WaitForChild(pid_t child, int serveFd, const std::function<void()>& serve) {
+  int pidfd = serveFd >= 0 ? static_cast<int>(syscall(SYS_pidfd_open, child, 0))
+                           : -1;
+  if (pidfd >= 0) {
+    for (;;) {
+      struct pollfd fds[2] = {{pidfd, POLLIN, 0}, {serveFd, POLLIN, 0}};
+      int ready = poll(fds, 2, -1);
+      if (ready < 0 && errno != EINTR) break;
+      if (ready <= 0) continue;
+      if (fds[0].revents != 0) break;
+      if (fds[1].revents != 0) serve();
+    }
+    close(pidfd);
+  }
+  int status;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
 class SystemShell final : public Shell {
  public:
+  SystemShell(int serveFd, std::function<void()> serve)
+      : serveFd_(serveFd), serve_(std::move(serve)) {}
+
   void Run(int terminalFd) override {
     const char* path = std::getenv("SHELL");
     if (path == nullptr || *path == '\0') path = "/bin/sh";
@@ -93,17 +121,20 @@ class SystemShell final : public Shell {
       got = read(report[0], &error, sizeof error);
     } while (got < 0 && errno == EINTR);
     close(report[0]);
-    int status;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    WaitForChild(child, got == sizeof error ? -1 : serveFd_, serve_);
     if (got == sizeof error) ThrowErrno(error, std::string("shell ") + path);
   }
+
+ private:
+  int serveFd_;
+  std::function<void()> serve_;
 };
 
 }  // namespace
 
-std::unique_ptr<Shell> NewSystemShell() {
-  return std::make_unique<SystemShell>();
+std::unique_ptr<Shell> NewSystemShell(int serveFd,
+                                      std::function<void()> serve) {
+  return std::make_unique<SystemShell>(serve ? serveFd : -1, std::move(serve));
 }
 
 }  // namespace tresk

@@ -1,6 +1,7 @@
 #ifndef TRESK_PLATFORM_SHELL_H_
 #define TRESK_PLATFORM_SHELL_H_
 
+#include <functional>
 #include <memory>
 
 namespace tresk {
@@ -16,7 +17,11 @@ class Shell {
   virtual void Run(int terminalFd) = 0;
 };
 
-std::unique_ptr<Shell> NewSystemShell();
+// The system's interpreter. While it runs, `serve` (when given) is called
+// each time `serveFd` is readable, so that what the program serves (the
+// watchers of its call) is not held by the shell's stay.
+std::unique_ptr<Shell> NewSystemShell(int serveFd = -1,
+                                      std::function<void()> serve = {});
 
 }  // namespace tresk
 

@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<tresk::Waiter> waiter = tresk::NewSignalWaiter();
   std::unique_ptr<tresk::Clock> clock = tresk::NewSystemClock();
-  std::unique_ptr<tresk::Shell> shell = tresk::NewSystemShell();
+  std::unique_ptr<tresk::Shell> shell;  // made once the monitor is there
   std::unique_ptr<tresk::LineOpener> lines =
       tresk::NewEnvironmentLineOpener(args.line);
   tresk::DeferredConsole console([&shell, &args](bool remoteCall) {
@@ -112,6 +112,10 @@ int main(int argc, char** argv) {
   // The sysop's screen is offered to watchers too (tresked --watch).
   tresk::CallView view;
   tresk::Monitor monitor(tresk::DoorMonitorSocket(), geteuid(), console, view);
+  // A sysop's shell on the console leaves the watchers served.
+  shell = tresk::NewSystemShell(monitor.WaitFd(), [&monitor] {
+    if (monitor.Signalled()) monitor.Service();
+  });
   tresk::MonitoredWaiter watchedWaiter(*waiter, monitor);
   tresk::MonitoredConsole watchedConsole(console, monitor, watchedWaiter);
   tresk::Platform platform{
