@@ -58,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (count == 0) return 0;
   // Names from the block itself: the owner of the last box as stored, and
   // in lower case.
-  std::string owner(tresk::RecordBytes(block, count - 1)
-                        .substr(0, BoxRecord::kOwnerWidth));
+  std::string owner(
+      tresk::RecordBytes(block, count - 1).substr(0, BoxRecord::kOwnerWidth));
   std::string lower = owner;
   for (char& c : lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

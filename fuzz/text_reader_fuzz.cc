@@ -30,7 +30,9 @@ std::vector<std::string> WholeLines(std::string_view text) {
     pos = end == std::string_view::npos ? text.size() : end + 1;
     size_t z = line.find('\x1a');
     if (z != std::string::npos) {
-      if (z > 0) lines.push_back(line.substr(0, std::min(z, tresk::kMaxTextLine)));
+      if (z > 0) {
+        lines.push_back(line.substr(0, std::min(z, tresk::kMaxTextLine)));
+      }
       break;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();

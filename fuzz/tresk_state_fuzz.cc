@@ -21,7 +21,8 @@ void CheckDat(const tresk::TreskState& state) {
   for (int limit : {state.alarmLimit, state.boxAttemptLimit}) {
     Check(limit >= -32768 && limit <= 32767, "a limit is a 16-bit number");
   }
-  Check(state.contents.size() <= tresk::kMaxTextLine, "texts are bounded lines");
+  Check(state.contents.size() <= tresk::kMaxTextLine,
+        "texts are bounded lines");
 }
 
 }  // namespace

@@ -64,8 +64,7 @@ std::string ParseLastPlayer(std::string_view bytes, const std::string& name) {
 
 void LoadTreskState(Door& door, std::mt19937& random, TreskState& state) {
   const std::string dat = door.node.Path("TRESK.DAT");
-  ParseTreskDat(ReadTextFile(door.node.files, dat, kTreskDatLines), state,
-                dat);
+  ParseTreskDat(ReadTextFile(door.node.files, dat, kTreskDatLines), state, dat);
   state.scramblerText = state.scramblerOn ? "On!" : "Off...";
   state.stethoscopeText = state.stethoscopeWorking ? "Working!" : "Broke...";
   std::uniform_int_distribution<int> draw(kLowestDialNumber, kHighestScrambled);

@@ -90,8 +90,11 @@ TEST(BoxRecordTest, ABlockHoldsItsWholeRecordsAndTheFirstOwnedIsFound) {
   const struct {
     const char* upperName;
     std::optional<size_t> found;
-  } cases[] = {{"RENTER 2", 1}, {"RENTER 1", 0}, {"RENTER", std::nullopt},
-               {"", std::nullopt}, {"RENTER 4", std::nullopt}};
+  } cases[] = {{"RENTER 2", 1},
+               {"RENTER 1", 0},
+               {"RENTER", std::nullopt},
+               {"", std::nullopt},
+               {"RENTER 4", std::nullopt}};
   for (const auto& c : cases) {
     EXPECT_EQ(FirstOwnedRecord(block, c.upperName), c.found) << c.upperName;
   }

@@ -73,10 +73,12 @@ TEST(GameStateTest, TreskDatFailsPastItsEndOrOutOfRangeKeepingWhatCameFirst) {
   } cases[] = {
       {"", dos::kInputPastEnd, {0, 0, 0}},
       {"12\r\n34\r\n", dos::kInputPastEnd, {12, 34, 0}},
-      {"12\r\n34\r\n56\r\nx\r\nY\r\nN\r\n5\r\n", dos::kInputPastEnd,
+      {"12\r\n34\r\n56\r\nx\r\nY\r\nN\r\n5\r\n",
+       dos::kInputPastEnd,
        {12, 34, 56}},
       {"12\r\n-32769\r\n", dos::kOverflow, {12, 0, 0}},
-      {"1\r\n2\r\n3\r\nx\r\nY\r\nN\r\n32768\r\n3\r\n", dos::kOverflow,
+      {"1\r\n2\r\n3\r\nx\r\nY\r\nN\r\n32768\r\n3\r\n",
+       dos::kOverflow,
        {1, 2, 3}},
       {"1\r\n2\r\n3\r\nx\r\nY\r\nN\r\n-32768\r\n32767\r\n", 0, {1, 2, 3}},
   };

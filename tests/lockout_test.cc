@@ -42,8 +42,8 @@ TEST(LockOutCheckTest, AListedCallerIsTurnedAwayAndLogged) {
     TestCall call;
     call.drop.graphics = "NG";
     call.drop.name = "John Smith";
-    call.dir.Write("LOCKOUT.LST", listed ? "someone\r\njohn smith\r\n"
-                                         : "someone\r\n");
+    call.dir.Write("LOCKOUT.LST",
+                   listed ? "someone\r\njohn smith\r\n" : "someone\r\n");
     call.Run();
     std::string lockLog = call.dir.Read("lockout.log");
     if (listed) {
