@@ -3,6 +3,7 @@
 #include "door/door_log.h"
 #include "door/exits.h"
 #include "door/output.h"
+#include "formats/dos_text.h"
 #include "formats/text.h"
 #include "formats/text_file.h"
 #include "platform/dos_files.h"
@@ -23,9 +24,11 @@ namespace {
   EndDoor(door);
 }
 
-bool Listed(Door& door) {
-  TextReader list(door.node.files, door.node.Path("LOCKOUT.LST"));
-  std::string name = UpperCase(door.caller.callerName);
+}  // namespace
+
+bool LockOutListNames(std::string_view bytes, std::string_view callerName) {
+  DosText list(bytes);
+  std::string name = UpperCase(callerName);
   std::string line;
   while (list.Next(line)) {
     if (UpperCase(line) == name) return true;
@@ -33,10 +36,10 @@ bool Listed(Door& door) {
   return false;
 }
 
-}  // namespace
-
 void LockOutCheck(Door& door) {
-  if (!Listed(door)) return;
+  std::string list =
+      ReadTextFile(door.node.files, door.node.Path("LOCKOUT.LST"));
+  if (!LockOutListNames(list, door.caller.callerName)) return;
   NewScreen(door, StatusLine::kMain);
   AppendToFile(
       door.node.files, door.node.Path(door.node.config.logDir + "lockout.log"),

@@ -103,10 +103,7 @@ class OpenBoxFile {
   BoxRecord ReadRecord(long n) {
     std::string bytes;
     ReadAt((n - 1) * static_cast<uint64_t>(kRecord), kRecord, bytes);
-    if (bytes.size() < kRecord) {
-      throw DosError{dos::kInputPastEnd, path_ + ": input past end"};
-    }
-    return BoxRecord::FromBytes(bytes);
+    return BoxRecord::FromBytes(bytes, path_);
   }
 
   // Overwrites record n through the journal. On a fault the old bytes are
@@ -176,23 +173,19 @@ class OpenBoxFile {
   // Removes what writers killed mid-replace left beside the real file.
   void RemoveLeftovers() { RemoveStaleTemporaries(files_, DirectoryOf(real_)); }
 
-  // The first box from `first` on owned by `name` (trimmed, upper-cased),
-  // read in large blocks. REQUIRES: a lock.
-  std::optional<long> FindOwned(std::string_view name,
-                                bool (*ownedBy)(std::string_view,
-                                                std::string_view)) {
+  // The first box owned by `upperName` (trimmed, upper-cased), read in
+  // large blocks. REQUIRES: a lock.
+  std::optional<long> FindOwned(std::string_view upperName) {
     std::string block;
     for (long n = 1;;) {
       ReadAt((n - 1) * static_cast<uint64_t>(kRecord), kBlockRecords * kRecord,
              block);
-      size_t whole = block.size() / kRecord;
-      for (size_t i = 0; i < whole; ++i, ++n) {
-        if (ownedBy(std::string_view(block).substr(i * kRecord, kRecord),
-                    name)) {
-          return n;
-        }
+      if (std::optional<size_t> i = FirstOwnedRecord(block, upperName)) {
+        return n + static_cast<long>(*i);
       }
+      size_t whole = WholeRecords(block);
       if (whole < kBlockRecords) return std::nullopt;
+      n += static_cast<long>(whole);
     }
   }
 
@@ -250,33 +243,12 @@ void WalkRecords(FileSystem& files, const std::string& path, long first,
     file->ReadAt((n - 1) * static_cast<uint64_t>(kRecord),
                  kBlockRecords * kRecord, block);
     file->Lock(LockKind::kUnlock);
-    size_t whole = block.size() / kRecord;
+    size_t whole = WholeRecords(block);
     for (size_t i = 0; i < whole; ++i, ++n) {
-      if (!visit(n, std::string_view(block).substr(i * kRecord, kRecord))) {
-        return;
-      }
+      if (!visit(n, RecordBytes(block, i))) return;
     }
     if (whole < kBlockRecords) return;
   }
-}
-
-char UpperByte(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// OwnedBy on the bytes of a record, without building a BoxRecord; `name`
-// is already trimmed and upper-cased. It keeps the check of a whole file
-// of boxes free of allocations.
-bool RecordOwnedBy(std::string_view record, std::string_view name) {
-  std::string_view owner = record.substr(0, BoxRecord::kOwnerWidth);
-  size_t begin = owner.find_first_not_of(' ');
-  if (begin == std::string_view::npos) return name.empty();
-  owner = owner.substr(begin, owner.find_last_not_of(' ') - begin + 1);
-  if (owner.size() != name.size()) return false;
-  for (size_t i = 0; i < owner.size(); ++i) {
-    if (UpperByte(owner[i]) != name[i]) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -306,7 +278,7 @@ void BoxFile::ForEachBox(
     long first,
     const std::function<bool(long, const BoxRecord&)>& visit) const {
   WalkRecords(files_, path_, first, [&](long n, std::string_view bytes) {
-    return visit(n, BoxRecord::FromBytes(bytes));
+    return visit(n, BoxRecord::FromBytes(bytes, path_));
   });
 }
 
@@ -314,7 +286,7 @@ std::optional<long> BoxFile::FindOwnedBox(std::string_view callerName) const {
   std::string name = UpperCase(Trim(callerName));
   std::optional<long> found;
   WalkRecords(files_, path_, 1, [&](long n, std::string_view bytes) {
-    if (!RecordOwnedBy(bytes, name)) return true;
+    if (!FirstOwnedRecord(bytes, name)) return true;
     found = n;
     return false;
   });
@@ -343,7 +315,7 @@ std::optional<long> BoxFile::AppendBoxUnlessOwned(
   file.Lock(LockKind::kExclusive);
   file.Recover();
   file.RemoveLeftovers();
-  if (file.FindOwned(UpperCase(Trim(callerName)), RecordOwnedBy)) {
+  if (file.FindOwned(UpperCase(Trim(callerName)))) {
     return std::nullopt;
   }
   return file.AppendRecord(box);

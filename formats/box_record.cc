@@ -1,10 +1,34 @@
 #include "formats/box_record.h"
 
 #include "formats/text.h"
+#include "platform/dos_error.h"
 
 namespace tresk {
 
-BoxRecord BoxRecord::FromBytes(std::string_view bytes) {
+namespace {
+
+char UpperByte(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool RecordOwnedBy(std::string_view record, std::string_view upperName) {
+  std::string_view owner = record.substr(0, BoxRecord::kOwnerWidth);
+  size_t begin = owner.find_first_not_of(' ');
+  if (begin == std::string_view::npos) return upperName.empty();
+  owner = owner.substr(begin, owner.find_last_not_of(' ') - begin + 1);
+  if (owner.size() != upperName.size()) return false;
+  for (size_t i = 0; i < owner.size(); ++i) {
+    if (UpperByte(owner[i]) != upperName[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+BoxRecord BoxRecord::FromBytes(std::string_view bytes, std::string_view name) {
+  if (bytes.size() < kSize) {
+    throw DosError{dos::kInputPastEnd, std::string(name) + ": input past end"};
+  }
   BoxRecord box;
   size_t at = 0;
   auto take = [&](size_t width) {
@@ -65,6 +89,22 @@ BoxRecord DeletedBox() {
   box.combination = "----";
   box.opened = 'Y';
   return box;
+}
+
+size_t WholeRecords(std::string_view block) {
+  return block.size() / BoxRecord::kSize;
+}
+
+std::string_view RecordBytes(std::string_view block, size_t i) {
+  return block.substr(i * BoxRecord::kSize, BoxRecord::kSize);
+}
+
+std::optional<size_t> FirstOwnedRecord(std::string_view block,
+                                       std::string_view upperName) {
+  for (size_t i = 0; i < WholeRecords(block); ++i) {
+    if (RecordOwnedBy(RecordBytes(block, i), upperName)) return i;
+  }
+  return std::nullopt;
 }
 
 bool OwnedBy(const BoxRecord& box, std::string_view callerName) {

@@ -3,6 +3,7 @@
 
 // One safety deposit box: a 175-byte record of BOX.DAT.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,10 +25,25 @@ struct BoxRecord {
 
   bool IsOpened() const { return opened == 'Y'; }
 
-  // REQUIRES: bytes.size() == kSize.
-  static BoxRecord FromBytes(std::string_view bytes);
+  // The box in the first kSize bytes of `bytes`. Throws DosError 62
+  // (input past end), naming `name`, when there are fewer.
+  static BoxRecord FromBytes(std::string_view bytes,
+                             std::string_view name = "BOX.DAT");
   std::string ToBytes() const;
 };
+
+// A block of BOX.DAT's bytes, read at a record's start: the number of whole
+// records in it (the bytes of an incomplete last one do not count), and
+// the bytes of record i (0-based) of them.
+size_t WholeRecords(std::string_view block);
+std::string_view RecordBytes(std::string_view block, size_t i);
+
+// The first record of `block` whose owner field names `upperName`
+// (already trimmed and upper-cased), as an index into the block: OwnedBy on
+// the bytes, without building a BoxRecord, so that checking a whole file of
+// boxes makes no allocation.
+std::optional<size_t> FirstOwnedRecord(std::string_view block,
+                                       std::string_view upperName);
 
 // The rented form: name and location untrimmed, the item trimmed, each cut
 // or filled to its field.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "formats/dos_text.h"
 #include "formats/text.h"
 #include "formats/text_file.h"
 #include "platform/dos_error.h"
@@ -14,6 +15,9 @@ constexpr int kLowestDialNumber = 1;
 constexpr int kHighestDialNumber = 99;
 // The scrambler never draws 99: its numbers run from 1 to 98.
 constexpr int kHighestScrambled = 98;
+// The lines of TRESK.DAT: three combination numbers, the contents, two
+// switches, two limits.
+constexpr size_t kTreskDatLines = 8;
 
 int DialNumber(int number) {
   return number < kLowestDialNumber || number > kHighestDialNumber ? 1 : number;
@@ -32,23 +36,35 @@ int TreskDatNumber(const std::string& line) {
   return static_cast<int>(value);
 }
 
+bool ParseTreskStatus(std::string_view bytes, const std::string& name) {
+  return UpperCase(DosText(bytes, name).Required()) == "OPEN";
+}
+
 bool LoadTreskStatus(Door& door) {
-  TextReader file(door.node.files, door.node.Path("TRESK.SYS"));
-  return UpperCase(file.Required()) == "OPEN";
+  std::string path = door.node.Path("TRESK.SYS");
+  return ParseTreskStatus(ReadTextFile(door.node.files, path, 1), path);
+}
+
+void ParseTreskDat(std::string_view bytes, TreskState& state,
+                   const std::string& name) {
+  DosText text(bytes, name);
+  for (int& number : state.combination) {
+    number = TreskDatNumber(text.Required());
+  }
+  state.contents = text.Required();
+  state.stethoscopeWorking = SwitchOn(text.Required());
+  state.scramblerOn = SwitchOn(text.Required());
+  state.alarmLimit = TreskDatNumber(text.Required());
+  state.boxAttemptLimit = TreskDatNumber(text.Required());
+}
+
+std::string ParseLastPlayer(std::string_view bytes, const std::string& name) {
+  return DosText(bytes, name).Required();
 }
 
 void LoadTreskState(Door& door, std::mt19937& random, TreskState& state) {
-  {
-    TextReader file(door.node.files, door.node.Path("TRESK.DAT"));
-    for (int& number : state.combination) {
-      number = TreskDatNumber(file.Required());
-    }
-    state.contents = file.Required();
-    state.stethoscopeWorking = SwitchOn(file.Required());
-    state.scramblerOn = SwitchOn(file.Required());
-    state.alarmLimit = TreskDatNumber(file.Required());
-    state.boxAttemptLimit = TreskDatNumber(file.Required());
-  }
+  const std::string dat = door.node.Path("TRESK.DAT");
+  ParseTreskDat(ReadTextFile(door.node.files, dat, kTreskDatLines), state, dat);
   state.scramblerText = state.scramblerOn ? "On!" : "Off...";
   state.stethoscopeText = state.stethoscopeWorking ? "Working!" : "Broke...";
   std::uniform_int_distribution<int> draw(kLowestDialNumber, kHighestScrambled);
@@ -57,8 +73,9 @@ void LoadTreskState(Door& door, std::mt19937& random, TreskState& state) {
     int scrambled = draw(random);
     if (state.scramblerOn) number = scrambled;
   }
-  TextReader lastPlay(door.node.files, door.node.Path("LASTPLAY.DAT"));
-  state.lastPlayer = lastPlay.Required();
+  const std::string lastPlay = door.node.Path("LASTPLAY.DAT");
+  state.lastPlayer =
+      ParseLastPlayer(ReadTextFile(door.node.files, lastPlay, 1), lastPlay);
 }
 
 void MarkTreskOpen(Door& door) {

@@ -8,6 +8,7 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "door/door.h"
 #include "formats/text_file.h"
@@ -18,11 +19,24 @@ namespace tresk {
 
 // True when the first line of TRESK.SYS, upper-cased, is "OPEN".
 bool LoadTreskStatus(Door& door);
+// The same for the bytes of TRESK.SYS; `name` names the file in errors.
+bool ParseTreskStatus(std::string_view bytes,
+                      const std::string& name = "TRESK.SYS");
 
 // Fills `state` from TRESK.DAT and LASTPLAY.DAT. Combination numbers outside
 // 1 to 99 become 1; three numbers from 1 to 98 are drawn from `random` in
 // every case and replace the combination when the scrambler is on.
 void LoadTreskState(Door& door, std::mt19937& random, TreskState& state);
+
+// The bytes of TRESK.DAT into `state`: the combination as written, the
+// contents, the two switches and the two limits. The fields before a fault
+// keep what was parsed; nothing else of `state` is touched.
+void ParseTreskDat(std::string_view bytes, TreskState& state,
+                   const std::string& name = "TRESK.DAT");
+
+// The first line of the bytes of LASTPLAY.DAT.
+std::string ParseLastPlayer(std::string_view bytes,
+                            const std::string& name = "LASTPLAY.DAT");
 
 // Writes "OPEN" to TRESK.SYS, replacing it whole; nothing in a local test
 // run.

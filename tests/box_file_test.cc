@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,43 @@ TEST(BoxRecordTest, BytesRoundTripAndOpenedIsExactlyY) {
   EXPECT_EQ(box.ToBytes(), bytes);
   EXPECT_FALSE(box.IsOpened());
   EXPECT_EQ(box.owner, Padded("Renter 1", 60));
+}
+
+TEST(BoxRecordTest, AShortRecordIsInputPastEnd) {
+  for (size_t length : {0, 1, 174}) {
+    try {
+      BoxRecord::FromBytes(Boxes(1).substr(0, length), "/node/BOX.DAT");
+      ADD_FAILURE() << length << " bytes";
+    } catch (const DosError& error) {
+      EXPECT_EQ(error.number, dos::kInputPastEnd);
+      EXPECT_EQ(error.detail, "/node/BOX.DAT: input past end");
+    }
+  }
+}
+
+TEST(BoxRecordTest, ABlockHoldsItsWholeRecordsAndTheFirstOwnedIsFound) {
+  std::string block = Boxes(3) + std::string(174, ' ');
+  EXPECT_EQ(WholeRecords(block), 3u);
+  EXPECT_EQ(WholeRecords(block.substr(0, 174)), 0u);
+  EXPECT_EQ(RecordBytes(block, 1), Boxes(2).substr(175));
+  const struct {
+    const char* upperName;
+    std::optional<size_t> found;
+  } cases[] = {{"RENTER 2", 1},
+               {"RENTER 1", 0},
+               {"RENTER", std::nullopt},
+               {"", std::nullopt},
+               {"RENTER 4", std::nullopt}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(FirstOwnedRecord(block, c.upperName), c.found) << c.upperName;
+  }
+  // A blank owner field is owned by the blank name; the incomplete last
+  // record never counts.
+  std::string blank = DeletedBox().ToBytes();
+  blank.replace(0, 60, std::string(60, ' '));
+  EXPECT_EQ(FirstOwnedRecord(Boxes(1) + blank, ""), 1u);
+  EXPECT_EQ(FirstOwnedRecord(Boxes(1) + blank.substr(0, 174), ""),
+            std::nullopt);
 }
 
 TEST(BoxRecordTest, OwnerIsComparedTrimmedWithoutCase) {

@@ -40,25 +40,26 @@ TEST(DosFilesTest, NamesAreFoundWithoutRegardToCase) {
   EXPECT_FALSE(FileExists(PosixFileSystem(), dir.path(), "BOX.DAT"));
 }
 
-TEST(DosFilesTest, ReadsLinesEndedEitherWayWithAnOptionalCtrlZ) {
+TEST(DosFilesTest, ReadingATextFileKeepsWhatItsParserCanNeed) {
   TempDir dir;
-  dir.Write("a.txt", "one\r\ntwo\nthree\r\nlast");
-  dir.Write("b.txt", "one\r\n\x1a");
-  dir.Write("c.txt", "");
+  dir.Write("a.txt", "one\r\ntwo\nlast");
+  dir.Write("b.txt", "one\r\n\x1a after the end");
+  EXPECT_EQ(ReadTextFile(PosixFileSystem(), dir.File("a.txt")),
+            "one\r\ntwo\nlast");
+  EXPECT_EQ(ReadTextFile(PosixFileSystem(), dir.File("a.txt"), 1), "one\r\n");
+  EXPECT_EQ(ReadTextFile(PosixFileSystem(), dir.File("b.txt")), "one\r\n\x1a");
   EXPECT_EQ(ReadTextLines(PosixFileSystem(), dir.File("a.txt")),
-            (std::vector<std::string>{"one", "two", "three", "last"}));
-  EXPECT_EQ(ReadTextLines(PosixFileSystem(), dir.File("b.txt")),
-            (std::vector<std::string>{"one"}));
-  EXPECT_TRUE(ReadTextLines(PosixFileSystem(), dir.File("c.txt")).empty());
+            (std::vector<std::string>{"one", "two", "last"}));
 }
 
-TEST(DosFilesTest, OverlongLinesAreCut) {
+TEST(DosFilesTest, A10MegabyteLineCostsNo10Megabytes) {
   TempDir dir;
-  dir.Write("big.txt", std::string(100000, 'x') + "\r\nnext\r\n");
-  std::vector<std::string> lines =
-      ReadTextLines(PosixFileSystem(), dir.File("big.txt"));
+  dir.Write("big.txt", std::string(10 << 20, 'x') + "\r\nnext\r\n");
+  std::string bytes = ReadTextFile(PosixFileSystem(), dir.File("big.txt"));
+  EXPECT_LE(bytes.size(), kMaxTextLine + 10);
+  std::vector<std::string> lines = DosTextLines(bytes);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].size(), kMaxTextLine);
+  EXPECT_EQ(lines[0], std::string(kMaxTextLine, 'x'));
   EXPECT_EQ(lines[1], "next");
 }
 

@@ -34,15 +34,6 @@ TreskState Load(const std::vector<std::string>& lines,
   return state;
 }
 
-int LoadError(const std::vector<std::string>& lines) {
-  try {
-    Load(lines);
-  } catch (const DosError& error) {
-    return error.number;
-  }
-  return 0;
-}
-
 TEST(GameStatusTest, OnlyTheWordOpenInAnyCaseCountsAsOpen) {
   const struct {
     const char* file;
@@ -52,13 +43,17 @@ TEST(GameStatusTest, OnlyTheWordOpenInAnyCaseCountsAsOpen) {
                {"OPENED\r\n", false},   {" OPEN\r\n", false},
                {"OPEN \r\n", false},    {"\r\nOPEN\r\n", false}};
   for (const auto& c : cases) {
-    StartedDoor t;
-    t.dir.Write("TRESK.SYS", c.file);
-    EXPECT_EQ(LoadTreskStatus(*t.door), c.open) << c.file;
+    EXPECT_EQ(ParseTreskStatus(c.file), c.open) << c.file;
+  }
+  try {
+    ParseTreskStatus("");
+    ADD_FAILURE() << "no failure";
+  } catch (const DosError& error) {
+    EXPECT_EQ(error.number, dos::kInputPastEnd);
   }
 }
 
-TEST(GameStatusTest, MissingOrEmptyFileIsAFailure) {
+TEST(GameStatusTest, TheFileIsFoundInAnyCaseAndAMissingOneIsAFailure) {
   StartedDoor t;
   try {
     LoadTreskStatus(*t.door);
@@ -66,12 +61,38 @@ TEST(GameStatusTest, MissingOrEmptyFileIsAFailure) {
   } catch (const DosError& error) {
     EXPECT_EQ(error.number, dos::kFileNotFound);
   }
-  t.dir.Write("tresk.sys", "");  // found whatever the case of its name
-  try {
-    LoadTreskStatus(*t.door);
-    ADD_FAILURE() << "no failure";
-  } catch (const DosError& error) {
-    EXPECT_EQ(error.number, dos::kInputPastEnd);
+  t.dir.Write("tresk.sys", "open\r\n");
+  EXPECT_TRUE(LoadTreskStatus(*t.door));
+}
+
+TEST(GameStateTest, TreskDatFailsPastItsEndOrOutOfRangeKeepingWhatCameFirst) {
+  const struct {
+    const char* dat;
+    int number;
+    std::array<int, 3> combination;
+  } cases[] = {
+      {"", dos::kInputPastEnd, {0, 0, 0}},
+      {"12\r\n34\r\n", dos::kInputPastEnd, {12, 34, 0}},
+      {"12\r\n34\r\n56\r\nx\r\nY\r\nN\r\n5\r\n",
+       dos::kInputPastEnd,
+       {12, 34, 56}},
+      {"12\r\n-32769\r\n", dos::kOverflow, {12, 0, 0}},
+      {"1\r\n2\r\n3\r\nx\r\nY\r\nN\r\n32768\r\n3\r\n",
+       dos::kOverflow,
+       {1, 2, 3}},
+      {"1\r\n2\r\n3\r\nx\r\nY\r\nN\r\n-32768\r\n32767\r\n", 0, {1, 2, 3}},
+  };
+  for (const auto& c : cases) {
+    TreskState state;
+    state.combination = {0, 0, 0};
+    int number = 0;
+    try {
+      ParseTreskDat(c.dat, state);
+    } catch (const DosError& error) {
+      number = error.number;
+    }
+    EXPECT_EQ(number, c.number) << c.dat;
+    EXPECT_EQ(state.combination, c.combination) << c.dat;
   }
 }
 
@@ -99,13 +120,11 @@ TEST(GameStateTest, SwitchesAreOnlyTheSingleLetterY) {
   for (const auto& c : cases) {
     std::vector<std::string> lines = kUsualDat;
     lines[4] = c.line;
-    TreskState s = Load(lines);
-    EXPECT_EQ(s.stethoscopeWorking, c.on) << c.line;
-    EXPECT_EQ(s.stethoscopeText, c.on ? "Working!" : "Broke...") << c.line;
-    lines[4] = "N";
     lines[5] = c.line;
-    s = Load(lines);
-    EXPECT_EQ(s.scramblerText, c.on ? "On!" : "Off...") << c.line;
+    TreskState s;
+    ParseTreskDat(DatText(lines), s);
+    EXPECT_EQ(s.stethoscopeWorking, c.on) << c.line;
+    EXPECT_EQ(s.scramblerOn, c.on) << c.line;
   }
 }
 
@@ -133,6 +152,8 @@ TEST(GameStateTest, ScramblerReplacesTheCombinationWithNumbersUpTo98) {
     t.dir.Write("LASTPLAY.DAT", "Nobody\r\n");
     Game game(*t.door);  // seeded afresh, as every run is
     LoadTreskState(*t.door, game.random, game.state);
+    EXPECT_EQ(game.state.scramblerText, "On!");
+    EXPECT_EQ(game.state.stethoscopeText, "Broke...");
     for (int number : game.state.combination) {
       EXPECT_GE(number, 1);
       EXPECT_LE(number, 98);
@@ -143,20 +164,7 @@ TEST(GameStateTest, ScramblerReplacesTheCombinationWithNumbersUpTo98) {
   EXPECT_GT(seen.size(), 15u);
 }
 
-TEST(GameStateTest, MissingShortOrOutOfRangeFilesAreFailures) {
-  std::vector<std::string> seven(kUsualDat.begin(), kUsualDat.begin() + 7);
-  std::vector<std::string> big = kUsualDat;
-  big[6] = "32768";
-  std::vector<std::string> small = kUsualDat;
-  small[0] = "-32769";
-  std::vector<std::string> edge = kUsualDat;
-  edge[6] = "-32768";
-  edge[7] = "32767";
-  EXPECT_EQ(LoadError(seven), dos::kInputPastEnd);
-  EXPECT_EQ(LoadError(big), dos::kOverflow);
-  EXPECT_EQ(LoadError(small), dos::kOverflow);
-  EXPECT_EQ(LoadError(edge), 0);
-
+TEST(GameStateTest, MissingOrEmptyFilesAreFailures) {
   StartedDoor t;
   std::mt19937 random(1);
   TreskState state;

@@ -18,7 +18,7 @@ const std::string kNotice =
     "                  You have been locked out of this door.\r\n\r\n" +
     std::string(78, '-') + "\r\n";
 
-TEST(LockOutCheckTest, WholeLinesMatchTheNameInAnyCase) {
+TEST(LockOutListTest, WholeLinesMatchTheNameInAnyCase) {
   struct Case {
     const char* list;
     const char* name;
@@ -28,24 +28,35 @@ TEST(LockOutCheckTest, WholeLinesMatchTheNameInAnyCase) {
       {"JOHN SMITH \r\n", "John Smith", false},
       {"JOHN\r\n", "John Smith", false},
       {"\r\n", "", true},
+      {"", "", false},
       {"john smith", "John Smith", true},  // last line without its end
+      {"ann\x1a\r\njohn smith\r\n", "John Smith", false},  // after a Ctrl-Z
   };
   for (const Case& c : cases) {
+    EXPECT_EQ(LockOutListNames(c.list, c.name), c.locked) << c.list;
+  }
+}
+
+TEST(LockOutCheckTest, AListedCallerIsTurnedAwayAndLogged) {
+  for (bool listed : {true, false}) {
     TestCall call;
     call.drop.graphics = "NG";
-    call.drop.name = c.name;
-    call.dir.Write("LOCKOUT.LST", c.list);
+    call.drop.name = "John Smith";
+    call.dir.Write("LOCKOUT.LST",
+                   listed ? "someone\r\njohn smith\r\n" : "someone\r\n");
     call.Run();
     std::string lockLog = call.dir.Read("lockout.log");
-    if (c.locked) {
-      EXPECT_EQ(call.Sent(), "\f\r\n" + kNotice) << c.list;
-      EXPECT_EQ(lockLog, std::string(75, '-') + "\r\n * " + c.name +
-                             " - Previously locked out of door...\r\n"
+    if (listed) {
+      EXPECT_EQ(call.Sent(), "\f\r\n" + kNotice);
+      EXPECT_EQ(lockLog, std::string(75, '-') +
+                             "\r\n * John Smith - Previously locked out of "
+                             "door...\r\n"
                              " * Lock out message sent..: 10:00:00\r\n");
       EXPECT_EQ(call.dir.Read("door.log"), "");
       EXPECT_TRUE(call.fake.line->dtrRaised);
     } else {
-      EXPECT_EQ(lockLog, "") << c.list;
+      EXPECT_EQ(lockLog, "");
+      EXPECT_NE(call.dir.Read("door.log"), "");
     }
   }
 }
@@ -98,15 +109,6 @@ TEST(LockOutNowTest, F3DoesNothingInALocalTestRun) {
   EXPECT_FALSE(t.dir.Exists("lockout.lst"));
 }
 
-// True when a call of `name` is turned away by the list `list`.
-bool LocksOut(const std::string& list, const std::string& name) {
-  TestCall call;
-  call.drop.name = name;
-  call.dir.Write("LOCKOUT.LST", list);
-  call.Run();
-  return !call.dir.Read("lockout.log").empty();
-}
-
 // The list after the sysop's [4] in the utility adds `name`.
 std::string AddedByUtility(const std::string& list, const std::string& name) {
   TempDir dir;
@@ -147,12 +149,12 @@ TEST(LockOutNowTest, NamesAddedAfterAnUnendedOrCtrlZEndedListStandAlone) {
   for (const Case& c : cases) {
     std::string f3 = AddedByF3(c.list, "John Caller");
     EXPECT_EQ(f3, c.f3) << c.list;
-    EXPECT_TRUE(LocksOut(f3, "John Caller")) << c.list;
-    EXPECT_TRUE(LocksOut(f3, "ANN")) << c.list;
+    EXPECT_TRUE(LockOutListNames(f3, "John Caller")) << c.list;
+    EXPECT_TRUE(LockOutListNames(f3, "ANN")) << c.list;
     std::string utility = AddedByUtility(c.list, "joe caller");
     EXPECT_EQ(utility, c.utility) << c.list;
-    EXPECT_TRUE(LocksOut(utility, "Joe Caller")) << c.list;
-    EXPECT_TRUE(LocksOut(utility, "Ann")) << c.list;
+    EXPECT_TRUE(LockOutListNames(utility, "Joe Caller")) << c.list;
+    EXPECT_TRUE(LockOutListNames(utility, "Ann")) << c.list;
   }
   EXPECT_EQ(AddedByUtility("", "joe"), "JOE\r\n");
 }

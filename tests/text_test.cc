@@ -2,8 +2,50 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "formats/dos_text.h"
+#include "platform/dos_error.h"
+
 namespace tresk {
 namespace {
+
+TEST(DosTextTest, LinesOfBytes) {
+  const std::string longLine(kMaxTextLine + 5, 'x');
+  const std::string cut(kMaxTextLine, 'x');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"empty input", "", {}},
+      {"CR LF and LF", "one\r\ntwo\nthree\r\n", {"one", "two", "three"}},
+      {"a last line without an end", "one\r\nlast", {"one", "last"}},
+      {"empty lines count", "\r\n\n", {"", ""}},
+      {"only the CR before the LF goes", "a\rb\r\r\n", {"a\rb\r"}},
+      {"Ctrl-Z at the end", "one\r\n\x1a", {"one"}},
+      {"Ctrl-Z mid-text", "one\r\ntw\x1ao\r\nthree\r\n", {"one", "tw"}},
+      {"Ctrl-Z first", "\x1a\r\nafter\r\n", {}},
+      {"a line past the limit is cut", longLine + "\r\nnext", {cut, "next"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DosTextLines(c.bytes), c.lines) << c.what;
+  }
+}
+
+TEST(DosTextTest, RequiredPastTheEndIsInputPastEndNamingTheText) {
+  DosText text("one\r\n", "T.TXT");
+  EXPECT_EQ(text.Required(), "one");
+  EXPECT_EQ(text.LineNumber(), 1);
+  try {
+    text.Required();
+    ADD_FAILURE() << "no failure";
+  } catch (const DosError& error) {
+    EXPECT_EQ(error.number, dos::kInputPastEnd);
+    EXPECT_EQ(error.detail, "T.TXT: input past end");
+  }
+}
 
 TEST(NumericValueTest, ReadsTheLeadingNumber) {
   struct Case {
