@@ -13,15 +13,16 @@ bool DosText::Next(std::string& line) {
   size_t stop = end == std::string_view::npos ? bytes_.size() : end;
   std::string_view text = bytes_.substr(pos_, stop - pos_);
   pos_ = end == std::string_view::npos ? bytes_.size() : end + 1;
-  // A Ctrl-Z ends the text, wherever it stands.
+  // The line is cut first; a CR that ends what is kept goes, and a Ctrl-Z
+  // in it ends the text.
+  text = text.substr(0, std::min(text.size(), kMaxTextLine));
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
   if (size_t z = text.find('\x1a'); z != std::string_view::npos) {
     ended_ = true;
     if (z == 0) return false;
     text = text.substr(0, z);
-  } else if (!text.empty() && text.back() == '\r') {
-    text.remove_suffix(1);
   }
-  line.assign(text.substr(0, std::min(text.size(), kMaxTextLine)));
+  line.assign(text);
   ++lineNumber_;
   return true;
 }

@@ -2,8 +2,8 @@
 #define TRESK_FORMATS_DOS_TEXT_H_
 
 // DOS text as bytes: lines ended by LF with an optional CR before it, a
-// last line without an end counts, a Ctrl-Z ends the text, and a line
-// longer than kMaxTextLine is cut there. Every reader of a text file parses
+// last line without an end counts, a line longer than kMaxTextLine is cut
+// there, and a Ctrl-Z in what a line keeps ends the text. Every reader of a text file parses
 // its bytes through this.
 
 #include <string>

@@ -36,11 +36,20 @@ std::string ReadTextFile(FileSystem& files, const std::string& path,
       text.append(chunk, pos, take);
       lineLength += stop - pos;
       if (end == std::string::npos) break;
-      text += chunk[end];
-      if (chunk[end] == '\x1a') return text;
+      pos = end + 1;
+      if (chunk[end] == '\x1a') {
+        // A Ctrl-Z that a line keeps ends the text; one past the cut is
+        // dropped with the rest of the line.
+        if (lineLength < kMaxTextLine) {
+          text += '\x1a';
+          return text;
+        }
+        ++lineLength;
+        continue;
+      }
+      text += '\n';
       ++lines;
       lineLength = 0;
-      pos = end + 1;
     }
   }
   return text;

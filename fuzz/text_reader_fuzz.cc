@@ -18,25 +18,24 @@ namespace {
 using tresk::fuzz::Check;
 
 // The lines of `text` by the plain rules: ended by LF with an optional CR,
-// a last line without an end counted, a Ctrl-Z ending the text wherever it
-// stands, and each line then cut to kMaxTextLine.
+// a last line without an end counted, each line cut to kMaxTextLine and
+// then a CR at its end taken off, and a Ctrl-Z in what a line keeps ending
+// the text.
 std::vector<std::string> WholeLines(std::string_view text) {
   std::vector<std::string> lines;
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
     size_t stop = end == std::string_view::npos ? text.size() : end;
-    std::string line(text.substr(pos, stop - pos));
+    std::string line(text.substr(pos, std::min(stop - pos, tresk::kMaxTextLine)));
     pos = end == std::string_view::npos ? text.size() : end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     size_t z = line.find('\x1a');
     if (z != std::string::npos) {
-      if (z > 0) {
-        lines.push_back(line.substr(0, std::min(z, tresk::kMaxTextLine)));
-      }
+      if (z > 0) lines.push_back(line.substr(0, z));
       break;
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line.substr(0, std::min(line.size(), tresk::kMaxTextLine)));
+    lines.push_back(line);
   }
   return lines;
 }

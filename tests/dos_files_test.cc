@@ -54,7 +54,8 @@ TEST(DosFilesTest, ReadingATextFileKeepsWhatItsParserCanNeed) {
 
 TEST(DosFilesTest, A10MegabyteLineCostsNo10Megabytes) {
   TempDir dir;
-  dir.Write("big.txt", std::string(10 << 20, 'x') + "\r\nnext\r\n");
+  // A Ctrl-Z in the part of the line that is cut off ends nothing.
+  dir.Write("big.txt", std::string(10 << 20, 'x') + "\x1a\r\nnext\r\n");
   std::string bytes = ReadTextFile(PosixFileSystem(), dir.File("big.txt"));
   EXPECT_LE(bytes.size(), kMaxTextLine + 10);
   std::vector<std::string> lines = DosTextLines(bytes);

@@ -28,6 +28,11 @@ TEST(DosTextTest, LinesOfBytes) {
       {"Ctrl-Z mid-text", "one\r\ntw\x1ao\r\nthree\r\n", {"one", "tw"}},
       {"Ctrl-Z first", "\x1a\r\nafter\r\n", {}},
       {"a line past the limit is cut", longLine + "\r\nnext", {cut, "next"}},
+      {"the cut comes before the CR goes",
+       std::string(kMaxTextLine - 1, 'x') + "\r\r\n",
+       {std::string(kMaxTextLine - 1, 'x')}},
+      {"a Ctrl-Z past the cut is cut with the line",
+       longLine + "\x1a\r\nnext", {cut, "next"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DosTextLines(c.bytes), c.lines) << c.what;
