@@ -3,8 +3,8 @@
 
 // DOS text as bytes: lines ended by LF with an optional CR before it, a
 // last line without an end counts, a line longer than kMaxTextLine is cut
-// there, and a Ctrl-Z in what a line keeps ends the text. Every reader of a text file parses
-// its bytes through this.
+// there, and a Ctrl-Z in what a line keeps ends the text. Every reader of a
+// text file parses its bytes through this.
 
 #include <string>
 #include <string_view>

@@ -27,7 +27,8 @@ std::vector<std::string> WholeLines(std::string_view text) {
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
     size_t stop = end == std::string_view::npos ? text.size() : end;
-    std::string line(text.substr(pos, std::min(stop - pos, tresk::kMaxTextLine)));
+    std::string line(
+        text.substr(pos, std::min(stop - pos, tresk::kMaxTextLine)));
     pos = end == std::string_view::npos ? text.size() : end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     size_t z = line.find('\x1a');

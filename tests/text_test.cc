@@ -32,7 +32,8 @@ TEST(DosTextTest, LinesOfBytes) {
        std::string(kMaxTextLine - 1, 'x') + "\r\r\n",
        {std::string(kMaxTextLine - 1, 'x')}},
       {"a Ctrl-Z past the cut is cut with the line",
-       longLine + "\x1a\r\nnext", {cut, "next"}},
+       longLine + "\x1a\r\nnext",
+       {cut, "next"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DosTextLines(c.bytes), c.lines) << c.what;
