@@ -261,6 +261,32 @@ TEST_F(Watching, NodesListsEveryCallAndCleansAfterAKilledDoor) {
   EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 3);
 }
 
+TEST_F(Watching, ASysopsShellOnTheConsoleLeavesTheCallWatchable) {
+  Pty line, console, watcher;
+  Sized(console, 25, 80);
+  auto door = std::make_unique<Process>(
+      std::vector<std::string>{TRESK40_PATH}, Node(1),
+      std::map<std::string, std::string>{{"TRESK_COM1", line.path()},
+                                         {"TRESK_CONSOLE", console.path()},
+                                         {"TRESK_RUNTIME_DIR", runtime},
+                                         {"SHELL", "/bin/sh"}});
+  Expect(line, "Your Whim ?");
+  console.Write(kF10);
+  Expect(line, "Sysop has dropped to DOS.  Please wait...");
+  console.Write("echo in-the-$((6*7))-shell\n");
+  Expect(console, "in-the-42-shell");
+  // While the shell runs, the door still answers its watchers.
+  EXPECT_NE(Nodes().find("\tshell\t"), std::string::npos);
+  auto watch = Tresked(watcher, "--watch --read-only");
+  Expect(watcher, "Type");
+  console.Write("exit\n");
+  Expect(line, "Sysop has returned from DOS.  Press ENTER to Continue...");
+  line.Write("\rQ\r");
+  Expect(watcher, "the call has ended");
+  EXPECT_EQ(watch->Wait(kPatience), 0);
+  EXPECT_EQ(door->Wait(kPatience), 0);
+}
+
 TEST_F(Watching, ADoorThatDoesNotAnswerIsListedWithinASecond) {
   // A socket that someone listens on and never answers.
   int fd = watch::ListenAt(runtime + "/" + std::to_string(getpid()) + ".sock");
