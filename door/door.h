@@ -109,6 +109,10 @@ struct Door {
 
   std::string doorName;  // set by the game start
 
+  // How the call ended, in words for the sysop's watchers; the first exit
+  // sets it.
+  std::string ending;
+
   // A failure whose door.err entry waits until the caller has seen the
   // screens of what was saved; whichever exit comes first writes it.
   int heldErrorNumber = 0;

@@ -90,6 +90,7 @@ void ResetScreen(Screen& screen) {
 }
 
 [[noreturn]] void CarrierLost(Door& door) {
+  CallEnds(door, "the caller hung up");
   Screen& screen = door.sysop.screen();
   screen.SetWindow(2, 23);
   screen.ClearWindow();
@@ -129,6 +130,10 @@ void WriteHeldError(Door& door) {
 
 }  // namespace
 
+void CallEnds(Door& door, const char* how) {
+  if (door.ending.empty()) door.ending = how;
+}
+
 void CloseEverything(Door& door) {
   if (!door.output.line) return;
   DrainLineForExit(door);
@@ -165,6 +170,7 @@ void CarrierCheck(Door& door) {
 
 void TimeLimitCheck(Door& door) {
   if (!(door.time.clock.SecondsOfDay() > door.time.end - 60)) return;
+  CallEnds(door, "the caller's time ran out");
   door.sysop.screen().SetColour(15, 0);
   SendToCaller(door,
                door.output.colours[static_cast<int>(DoorColour::kBrightWhite)]);
@@ -175,6 +181,7 @@ void TimeLimitCheck(Door& door) {
 }
 
 void ReturnToBoard(Door& door) {
+  CallEnds(door, "the caller returned to the board");
   PrintLine(door);
   PrintColouredLine(
       door, DoorColour::kBrightWhite,
@@ -189,6 +196,7 @@ void EndDoor(Door& door) {
 }
 
 void ErrorExit(Door& door, int number) {
+  CallEnds(door, "the door failed (see door.err)");
   CloseEverything(door);
   door.sysop.screen().ClearAll();
   AppendErrorEntry(door, number);
@@ -197,6 +205,7 @@ void ErrorExit(Door& door, int number) {
 }
 
 void TerminateExit(Door& door) {
+  CallEnds(door, "the door was stopped");
   FlushBeforeExit(door);
   ResetScreen(door.sysop.screen());
   FinishExit(door);

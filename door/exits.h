@@ -8,6 +8,10 @@
 
 namespace tresk {
 
+// Records how the call ends, for the sysop's watchers, unless an exit
+// already has.
+void CallEnds(Door& door, const char* how);
+
 // Runs pending hot keys and the status line's refresh; ends the door when
 // the caller has gone (or SIGTERM arrived).
 void CarrierCheck(Door& door);

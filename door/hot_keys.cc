@@ -119,6 +119,7 @@ bool HotKeysRunnable(const Door& door) {
 }
 
 void SendBackToBoard(Door& door) {
+  CallEnds(door, "the sysop sent the caller back (F2)");
   NewScreen(door, StatusLine::kMain);
   Screen& screen = door.sysop.screen();
   screen.NewLine();

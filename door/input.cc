@@ -32,6 +32,7 @@ int MillisecondsToNextMinute(TimeBudget& time) {
 }
 
 [[noreturn]] void KeyboardTimeout(Door& door) {
+  CallEnds(door, "the keyboard timed out");
   NewScreen(door, StatusLine::kMain);
   PrintEmptyLines(door, 2);
   PrintColouredLine(door, DoorColour::kBrightWhite,

@@ -13,6 +13,7 @@ namespace tresk {
 namespace {
 
 [[noreturn]] void ShowLockOutNotice(Door& door) {
+  CallEnds(door, "the caller was locked out");
   const std::string rule = Repeat("-", 78);
   PrintEmptyLines(door, 2);
   PrintColouredLine(door, DoorColour::kBrightWhite, rule);

@@ -85,25 +85,4 @@ bool CallView::InChat() const {
   return door_ != nullptr && Running(*door_, HotKey::kChat);
 }
 
-std::string EndingShown(const Screen& screen) {
-  static constexpr struct {
-    std::string_view text;
-    const char* how;
-  } kEndings[] = {
-      {"Carrier Lost!", "the caller hung up"},
-      {"Out of time.", "the caller's time ran out"},
-      {"No input in ", "the keyboard timed out"},
-      {"User returned to board", "the sysop sent the caller back (F2)"},
-      {"locked out of this door", "the caller was locked out"},
-      {" Now Returning to ", "the caller returned to the board"},
-  };
-  for (int row = 1; row <= Screen::kRows; ++row) {
-    std::string text = screen.RowText(row);
-    for (const auto& ending : kEndings) {
-      if (text.find(ending.text) != std::string::npos) return ending.how;
-    }
-  }
-  return "";
-}
-
 }  // namespace tresk

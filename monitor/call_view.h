@@ -15,7 +15,12 @@ class CallView {
  public:
   // The door whose call is shown, from the game's entry to the door's end;
   // before and after it the status tells only what needs no door.
-  void Attach(Door* door) { door_ = door; }
+  void Attach(Door* door) {
+    if (door == nullptr && door_ != nullptr) ending_ = door_->ending;
+    door_ = door;
+  }
+  // How the call ended, as its exit told it; "" before that.
+  const std::string& Ending() const { return ending_; }
 
   // The status fields but the process id and the watchers.
   watch::CallStatus Status() const;
@@ -23,11 +28,9 @@ class CallView {
 
  private:
   Door* door_ = nullptr;
+  std::string ending_;
 };
 
-// How the call ended, from what the sysop's screen showed last: "" when
-// the screen shows none of the exits' texts.
-std::string EndingShown(const Screen& screen);
 
 }  // namespace tresk
 

@@ -333,8 +333,6 @@ std::string Monitor::Watchers() const {
 
 void Monitor::Show() {
   if (watchers_ == 0) return;
-  std::string ending = EndingShown(console_.screen());
-  if (!ending.empty()) endingSeen_ = ending;
   Frame next = FrameOf(console_.screen());
   for (auto& peer : peers_) {
     if (peer->fd < 0 || peer->state != PeerState::kWatching) continue;

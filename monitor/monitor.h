@@ -81,8 +81,6 @@ class Monitor {
 
   // The call is over: watchers are told how, the socket goes away.
   void CallEnded(const std::string& how);
-  // How the call ended as the screen last showed it to watchers.
-  const std::string& EndingSeen() const { return endingSeen_; }
 
  private:
   enum class PeerState { kHandshake, kWatching, kClosing };
@@ -128,7 +126,6 @@ class Monitor {
   std::deque<Key> keys_;
   int chatAt_ = kLocal;
   int shellAt_ = kLocal;
-  std::string endingSeen_;
 };
 
 }  // namespace tresk

@@ -27,8 +27,8 @@ std::string DoorMonitorSocket() {
   return watch::SocketPath(dir, getpid());
 }
 
-std::string HowTheCallEnded(const Monitor& monitor) {
-  if (!monitor.EndingSeen().empty()) return monitor.EndingSeen();
+std::string HowTheCallEnded(const CallView& view) {
+  if (!view.Ending().empty()) return view.Ending();
   if (HangupArrived()) return "the caller hung up";
   if (TerminateArrived()) return "the door was stopped";
   return "the door ended";

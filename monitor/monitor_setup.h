@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "monitor/monitor.h"
+#include "monitor/call_view.h"
 
 namespace tresk {
 
@@ -15,7 +15,7 @@ namespace tresk {
 std::string DoorMonitorSocket();
 
 // How the call ended, as the watchers are told.
-std::string HowTheCallEnded(const Monitor& monitor);
+std::string HowTheCallEnded(const CallView& view);
 
 }  // namespace tresk
 

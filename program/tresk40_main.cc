@@ -133,6 +133,6 @@ int main(int argc, char** argv) {
         tresk::GameStart(door);
       },
       [&console](bool remoteCall) { console.Choose(remoteCall); });
-  monitor.CallEnded(tresk::HowTheCallEnded(monitor));
+  monitor.CallEnded(tresk::HowTheCallEnded(view));
   return status;
 }

@@ -130,7 +130,7 @@ TEST_F(Watching, AttachMidCallSeesTheWholeScreenAndSteersIt) {
 
   // The caller's end is the watcher's: told how, exit 0.
   line.Write("Q\r");
-  Expect(watcher, "the call has ended");
+  Expect(watcher, "the call has ended: the caller returned to the board");
   EXPECT_EQ(watch->Wait(kPatience), 0);
   EXPECT_EQ(door->Wait(kPatience), 0);
   EXPECT_FALSE(std::filesystem::exists(runtime + "/" +
@@ -281,8 +281,8 @@ TEST_F(Watching, ASysopsShellOnTheConsoleLeavesTheCallWatchable) {
   Expect(watcher, "Type");
   console.Write("exit\n");
   Expect(line, "Sysop has returned from DOS.  Press ENTER to Continue...");
-  line.Write("\rQ\r");
-  Expect(watcher, "the call has ended");
+  console.Write(kF2);
+  Expect(watcher, "the call has ended: the sysop sent the caller back (F2)");
   EXPECT_EQ(watch->Wait(kPatience), 0);
   EXPECT_EQ(door->Wait(kPatience), 0);
 }
