@@ -22,6 +22,7 @@ namespace tresk::testing {
 namespace {
 
 constexpr int kPatience = 5000;
+constexpr char kF2[] = "\x1bOQ";
 constexpr char kF7[] = "\x1b[18~";
 constexpr char kF10[] = "\x1b[21~";
 constexpr char kUp[] = "\x1b[A";
