@@ -51,4 +51,14 @@ std::string DescribeDescriptor(int fd) {
   }
 }
 
+std::string DescribeDevice(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return "missing";
+  if (!S_ISCHR(info.st_mode)) return "not a terminal device";
+  if (access(path.c_str(), R_OK | W_OK) != 0) {
+    return "present, not readable and writable by this user";
+  }
+  return "present, readable and writable";
+}
+
 }  // namespace tresk

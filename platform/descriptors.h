@@ -34,6 +34,10 @@ bool IsOpenSocket(int fd);
 // "a pipe", "a file" or "a device", with how it is open.
 std::string DescribeDescriptor(int fd);
 
+// A line device seen with stat and access only (opening a serial port
+// raises DTR): "present, readable and writable", or what is wrong.
+std::string DescribeDevice(const std::string& path);
+
 }  // namespace tresk
 
 #endif  // TRESK_PLATFORM_DESCRIPTORS_H_

@@ -78,9 +78,10 @@ class LineOpener {
   virtual std::unique_ptr<Line> Open(const std::string& port,
                                      const std::string& speed) = 0;
   // Opens a line that the drop file names itself ("stdio", "telnet:N").
+  // An opener that does not know such names takes it as a port text.
   virtual std::unique_ptr<Line> OpenNamed(const std::string& lineName,
                                           const std::string& speed) {
-    return OpenLine(lineName, speed);
+    return Open(lineName, speed);
   }
 };
 

@@ -115,6 +115,10 @@ class EnvironmentLineOpener final : public LineOpener {
     }
     return OpenLine(lineName, speed);
   }
+  std::unique_ptr<Line> OpenNamed(const std::string& lineName,
+                                  const std::string& speed) override {
+    return OpenLine(lineName, speed);
+  }
 };
 
 }  // namespace
