@@ -290,5 +290,42 @@ TEST(HostDropFilesTest, DropFileOptionNamesAFileOrItsDirectory) {
   }
 }
 
+TEST(HostDropFilesTest, PortsFindTheirLineInTheEnvironment) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> env;
+    const char* port;
+    const char* line;
+  } cases[] = {
+      {"strict COM1 default", {}, "1", "/dev/ttyS0"},
+      {"strict COM2 set", {{"TRESK_COM2", "fd:4"}}, "2", "fd:4"},
+      {"strict ignores TRESK_COM", {{"TRESK_COM", "stdio"}}, "1", "/dev/ttyS0"},
+      {"strict has no COM3", {{"TRESK_COM3", "stdio"}}, "3", ""},
+      {"relaxed COM3 default", {{"TRESK_DROPFILE", "relaxed"}}, "3",
+       "/dev/ttyS2"},
+      {"relaxed TRESK_COM for every port",
+       {{"TRESK_DROPFILE", "Relaxed"}, {"TRESK_COM", "stdio"}}, "7", "stdio"},
+      {"relaxed TRESK_COMn wins",
+       {{"TRESK_DROPFILE", "relaxed"}, {"TRESK_COM", "stdio"},
+        {"TRESK_COM7", "/dev/ttyUSB0"}}, "7", "/dev/ttyUSB0"},
+      {"relaxed fd alone is descriptor n",
+       {{"TRESK_DROPFILE", "relaxed"}, {"TRESK_COM", "fd"}}, "5", "fd:5"},
+      {"relaxed telnet alone is descriptor n",
+       {{"TRESK_DROPFILE", "relaxed"}, {"TRESK_COM12", "telnet"}}, "12",
+       "telnet:12"},
+      {"no port 100", {{"TRESK_DROPFILE", "relaxed"}}, "100", ""},
+      {"no port 0", {{"TRESK_DROPFILE", "relaxed"}}, "0", ""},
+  };
+  const char* names[] = {"TRESK_DROPFILE", "TRESK_COM", "TRESK_COM2",
+                         "TRESK_COM3", "TRESK_COM7", "TRESK_COM12",
+                         "TRESK_COM1"};
+  for (const Case& c : cases) {
+    for (const char* name : names) unsetenv(name);
+    for (const auto& [name, value] : c.env) setenv(name, value, 1);
+    EXPECT_EQ(PortLineName(c.port), c.line) << c.what;
+  }
+  for (const char* name : names) unsetenv(name);
+}
+
 }  // namespace
 }  // namespace tresk::testing
