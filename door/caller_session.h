@@ -3,8 +3,6 @@
 
 #include <string>
 
-#include "platform/file_system.h"
-
 namespace tresk {
 
 // The caller and the line, as start-up read them; they do not change
@@ -12,7 +10,8 @@ namespace tresk {
 struct CallerSession {
   std::string commandTail;
   bool localMode = false;
-  std::string comPort;  // "0", "1", "2", or empty for an unknown port
+  std::string comPort;  // "0" to "99", or empty for an unknown port
+  std::string lineName;  // the line a DOOR32.SYS names, else empty
   std::string connectSpeed;
   std::string shownSpeed;
   std::string portSpeed;
@@ -23,11 +22,6 @@ struct CallerSession {
 
   bool LocalTestRun() const { return commandTail == "LOCAL"; }
 };
-
-// Reads the 52 lines of DOOR.SYS at `path` into `session`; throws DosError
-// (62 when the file is shorter).
-void ReadDropFile(FileSystem& files, const std::string& path,
-                  CallerSession& session);
 
 }  // namespace tresk
 

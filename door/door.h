@@ -11,12 +11,14 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "door/caller_session.h"
 #include "door/door_clock.h"
 #include "door/door_colour.h"
 #include "door/door_config.h"
 #include "door/door_platform.h"
+#include "platform/descriptors.h"
 
 namespace tresk {
 
@@ -38,6 +40,7 @@ struct HotKeyState {
 // sent on it.
 struct CallerOutput {
   std::unique_ptr<Line> line;
+  std::vector<FileIdentity> lineFiles;  // what the line's descriptors lead to
   ColourTable colours;          // the caller's colour sequences
   std::string pendingPrefix;    // goes in front of the caller's next text
   int pageLineCount = 0;

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 
+#include "formats/dos_text.h"
 #include "formats/text.h"
 #include "formats/text_file.h"
-#include "platform/dos_files.h"
+#include "platform/dos_error.h"
 
 namespace tresk {
 
 namespace {
+
+constexpr int kConfigLines = 11;
 
 int ColourNumber(const std::string& line, int highest) {
   double value = NumericValue(line);
@@ -18,6 +21,29 @@ int ColourNumber(const std::string& line, int highest) {
 
 }  // namespace
 
+std::optional<DoorConfigError> ParseDoorConfig(std::string_view bytes,
+                                               DoorConfig& config) {
+  DosText text(bytes);
+  std::string* texts[] = {&config.dropFileDir,  &config.boardName,
+                          &config.spareLine3,   &config.spareLine4,
+                          &config.lockedSpeed,  nullptr,
+                          nullptr,              &config.logDir,
+                          &config.plainNewsFile, &config.ansiNewsFile,
+                          &config.inputTimeoutMinutes};
+  std::string line;
+  for (int n = 1; n <= kConfigLines; ++n) {
+    if (!text.Next(line)) return DoorConfigError{n - 1};
+    if (n == 6) {
+      config.statusForeground = ColourNumber(line, 15);
+    } else if (n == 7) {
+      config.statusBackground = ColourNumber(line, 7);
+    } else {
+      *texts[n - 1] = line;
+    }
+  }
+  return std::nullopt;
+}
+
 DoorConfig ReadDoorConfig(FileSystem& files, const std::string& path) {
   DoorConfig config;
   ReadDoorConfig(files, path, config);
@@ -26,18 +52,14 @@ DoorConfig ReadDoorConfig(FileSystem& files, const std::string& path) {
 
 void ReadDoorConfig(FileSystem& files, const std::string& path,
                     DoorConfig& config) {
-  TextReader reader(files, path);
-  config.dropFileDir = reader.Required();
-  config.boardName = reader.Required();
-  config.spareLine3 = reader.Required();
-  config.spareLine4 = reader.Required();
-  config.lockedSpeed = reader.Required();
-  config.statusForeground = ColourNumber(reader.Required(), 15);
-  config.statusBackground = ColourNumber(reader.Required(), 7);
-  config.logDir = reader.Required();
-  config.plainNewsFile = reader.Required();
-  config.ansiNewsFile = reader.Required();
-  config.inputTimeoutMinutes = reader.Required();
+  std::string bytes = ReadTextFile(files, path, kConfigLines);
+  if (auto error = ParseDoorConfig(bytes, config)) {
+    throw DosError{dos::kInputPastEnd,
+                   path + " line " + std::to_string(error->lines + 1) +
+                       ": the file ends after " +
+                       std::to_string(error->lines) +
+                       " lines; DOOR.CFG needs 11"};
+  }
 }
 
 }  // namespace tresk

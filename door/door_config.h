@@ -1,7 +1,9 @@
 #ifndef TRESK_DOOR_DOOR_CONFIG_H_
 #define TRESK_DOOR_DOOR_CONFIG_H_
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/file_system.h"
 
@@ -21,6 +23,17 @@ struct DoorConfig {
   std::string ansiNewsFile;
   std::string inputTimeoutMinutes;
 };
+
+// DOOR.CFG ended before its eleventh line, after `lines` lines.
+struct DoorConfigError {
+  int lines;
+};
+
+// Fills `config` from the bytes of DOOR.CFG, line by line: when the text is
+// short, the lines before the end are kept (so that a failure's door.err
+// still goes to the log directory, once line 8 was read).
+std::optional<DoorConfigError> ParseDoorConfig(std::string_view bytes,
+                                               DoorConfig& config);
 
 // Reads DOOR.CFG from `path`; throws DosError (53 missing, 62 short).
 DoorConfig ReadDoorConfig(FileSystem& files, const std::string& path);

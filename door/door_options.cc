@@ -1,9 +1,13 @@
 #include "door/door_options.h"
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "formats/text.h"
 
 namespace tresk {
 
@@ -46,6 +50,10 @@ DoorArguments ParseDoorArguments(const std::vector<std::string>& args) {
       break;
     }
     if (arg.substr(0, 2) != "--") break;
+    if (arg == "--check") {
+      parsed.action = DoorArguments::kCheck;
+      continue;
+    }
     const ValueOption* option = nullptr;
     std::string value;
     bool hasValue = false;
@@ -81,6 +89,23 @@ CallerTerminal CallerTerminalFromSettings(const char* terminal,
   chosen.modern = terminal != nullptr && std::string_view(terminal) == "modern";
   chosen.utf8 = charset != nullptr && std::string_view(charset) == "utf8";
   return chosen;
+}
+
+DoorOptions DoorOptionsFromEnvironment() {
+  DoorOptions options;
+  if (const char* mode = std::getenv("TRESK_DROPFILE")) {
+    options.dropFileSetting = mode;
+    if (UpperCase(Trim(mode)) == "RELAXED") {
+      options.dropFileMode = DropFileMode::kRelaxed;
+    }
+  }
+  options.terminal = CallerTerminalFromSettings(std::getenv("TRESK_TERMINAL"),
+                                                std::getenv("TRESK_CHARSET"));
+  options.reportReason = [](const std::string& reason) {
+    std::fprintf(stderr, "%s\n", reason.c_str());
+    std::fflush(stderr);
+  };
+  return options;
 }
 
 }  // namespace tresk

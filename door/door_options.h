@@ -2,17 +2,20 @@
 #define TRESK_DOOR_DOOR_OPTIONS_H_
 
 // The door's command line and the settings of its environment, read into
-// what the call takes.
+// what one call takes beyond the files of the node.
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "door/drop_file.h"
 #include "platform/caller_terminal.h"
 
 namespace tresk {
 
 struct DoorArguments {
-  enum Action { kCall, kHelp, kVersion, kBadUsage };
+  enum Action { kCall, kCheck, kHelp, kVersion, kBadUsage };
   Action action = kCall;
   std::string problem;            // kBadUsage: what is wrong, for the sysop
   std::string dropFile;           // --dropfile PATH, "" when not given
@@ -21,15 +24,33 @@ struct DoorArguments {
 };
 
 // Reads `args` (those after the program name): options first, each
-// "--name VALUE" or "--name=VALUE", then the tail ("LOCAL"). "--" ends the
-// options. "--help" and "--version" stand alone. An unknown option, or one
-// without its value, is bad usage.
+// "--name VALUE" or "--name=VALUE" ("--check" takes none), then the tail
+// ("LOCAL"). "--" ends the options. "--help" and "--version" stand alone.
+// An unknown option, or one without its value, is bad usage.
 DoorArguments ParseDoorArguments(const std::vector<std::string>& args);
+
+struct DoorOptions {
+  // A drop file, or the directory holding it, that replaces DOOR.CFG's
+  // line 1 for this call.
+  std::optional<std::string> dropFile;
+  // How drop files are read (TRESK_DROPFILE).
+  DropFileMode dropFileMode = DropFileMode::kStrict;
+  std::string dropFileSetting;  // TRESK_DROPFILE as set, for reports
+  // How the caller's terminal takes the door's bytes (TRESK_TERMINAL,
+  // TRESK_CHARSET).
+  CallerTerminal terminal;
+  // Given the one plain line of a failure's reason; unset, it goes nowhere.
+  std::function<void(const std::string& reason)> reportReason;
+};
 
 // TRESK_TERMINAL ("classic" or "modern") and TRESK_CHARSET ("cp437" or
 // "utf8"), each null when unset. Any other value is the default.
 CallerTerminal CallerTerminalFromSettings(const char* terminal,
                                           const char* charset);
+
+// TRESK_DROPFILE ("relaxed" in any case, else the exact rules),
+// TRESK_TERMINAL and TRESK_CHARSET, with reasons written to standard error.
+DoorOptions DoorOptionsFromEnvironment();
 
 }  // namespace tresk
 

@@ -7,22 +7,12 @@
 #include <string>
 
 #include "door/sysop_console.h"
-#include "platform/caller_terminal.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/line.h"
 #include "platform/waiter.h"
 
 namespace tresk {
-
-// What the command line and the environment chose for this call.
-struct DoorOptions {
-  // A drop file, or the directory that holds it, used instead of DOOR.CFG's
-  // drop-file directory; "" keeps DOOR.CFG's.
-  std::string dropFile;
-  // How the caller's terminal takes the door's bytes.
-  CallerTerminal terminal;
-};
 
 struct Platform {
   SysopConsole& console;
@@ -33,7 +23,6 @@ struct Platform {
   // The directory that relative file names are taken from; "" is the
   // process's working directory.
   std::string workDir;
-  DoorOptions options = {};
 };
 
 }  // namespace tresk

@@ -4,14 +4,14 @@
 #include <new>
 
 #include "door/door.h"
+#include "door/drop_file.h"
 #include "door/exits.h"
 #include "door/lockout.h"
 #include "door/output.h"
 #include "formats/text.h"
 #include "platform/caller_terminal.h"
+#include "platform/descriptors.h"
 #include "platform/dos_error.h"
-#include "platform/dos_files.h"
-#include "platform/file_exists.h"
 
 namespace tresk {
 
@@ -20,6 +20,17 @@ namespace {
 void LocalLine(Screen& screen, const std::string& text) {
   screen.Write(text);
   screen.NewLine();
+}
+
+// A failure's reason, given to the program once the console's terminal
+// has been given back.
+struct Reason {
+  std::string text;
+};
+
+std::string FailureReason(const DosError& error) {
+  std::string where = error.detail.empty() ? "" : error.detail + " ";
+  return "tresk40: " + where + "(error " + std::to_string(error.number) + ")";
 }
 
 // Shown on the local screen when the BBS left no drop file.
@@ -60,21 +71,6 @@ void LocalTestSetUp(CallerSession& session) {
   session.shownSpeed = "0";
 }
 
-// The drop file's name: DOOR.CFG's directory and "door.sys", unless the
-// command line named a drop file, or a directory that holds one.
-std::string DropFileName(const Door& door) {
-  const std::string& given = door.platform.options.dropFile;
-  if (given.empty()) return door.node.config.dropFileDir + "door.sys";
-  char last = given.back();
-  if (last == '/' || last == '\\') return given + "door.sys";
-  FileInfo info;
-  if (door.node.files.Stat(door.node.Path(given), info) == 0 &&
-      info.directory) {
-    return given + "/door.sys";
-  }
-  return given;
-}
-
 // The console is chosen once the kind of call is known, before anything is
 // drawn on it: in a remote call a terminal that a host made for the door is
 // the caller's.
@@ -82,9 +78,35 @@ void ChooseConsole(const ConsoleChooser& chooseConsole, bool remoteCall) {
   if (chooseConsole) chooseConsole(remoteCall);
 }
 
+// Opens the caller's line, for the caller's terminal, naming the drop
+// file's line 1 when the port it gave is none the door knows.
+void OpenCallersLine(Door& door, const std::string& portProblem,
+                     const CallerTerminal& terminal) {
+  CallerSession& session = door.caller;
+  try {
+    door.output.line = ForCallerTerminal(
+        session.lineName.empty()
+            ? door.platform.lines.Open(session.comPort, session.portSpeed)
+            : door.platform.lines.OpenNamed(session.lineName,
+                                            session.portSpeed),
+        terminal, session.graphicsMode == "G");
+  } catch (DosError& error) {
+    if (session.comPort.empty() && !portProblem.empty()) {
+      error.detail = portProblem;
+    }
+    throw;
+  }
+  for (int fd : {door.output.line->PollFd(), door.output.line->WriteFd()}) {
+    if (auto identity = IdentityOf(fd)) {
+      door.output.lineFiles.push_back(*identity);
+    }
+  }
+}
+
 [[noreturn]] void StartUp(Door& door, const std::vector<std::string>& args,
                           const CallEntry& entry,
-                          const ConsoleChooser& chooseConsole) {
+                          const ConsoleChooser& chooseConsole,
+                          const DoorOptions& options, Reason& reason) {
   door.sysop.screen().ClearAll();
   CallerSession& session = door.caller;
   session.commandTail = CommandTail(args);
@@ -95,15 +117,29 @@ void ChooseConsole(const ConsoleChooser& chooseConsole, bool remoteCall) {
   if (NumericValue(door.node.config.inputTimeoutMinutes) > 5) {
     door.node.config.inputTimeoutMinutes = "5";
   }
+  std::string portProblem;
   if (session.LocalTestRun()) {
     LocalTestSetUp(session);
   } else {
-    std::string dropFile = DropFileName(door);
-    if (!FileExists(door.node.files, door.node.workDir, dropFile)) {
+    DropFileChoice dropFile =
+        FindDropFile(door.node.files, door.node.workDir,
+                     door.node.config.dropFileDir, options.dropFile,
+                     options.dropFileMode);
+    if (!dropFile.found) {
+      reason.text = "tresk40: " + dropFile.path +
+                    ": no drop file (DOOR.SYS File Not Found!)" +
+                    (options.dropFileMode == DropFileMode::kRelaxed
+                         ? ", nor a DOOR32.SYS"
+                         : "") +
+                    "; a local test run needs LOCAL";
       ChooseConsole(chooseConsole, false);
       MissingDropFileNotice(door);
     }
-    ReadDropFile(door.node.files, door.node.Path(dropFile), session);
+    DropFileValues values =
+        ReadDropFile(door.node.files, dropFile, options.dropFileMode,
+                     IsOpenSocket);
+    ApplyDropFile(values, session);
+    portProblem = values.portProblem;
   }
   ChooseConsole(chooseConsole, !session.localMode);
   session.portSpeed = UpperCase(door.node.config.lockedSpeed) == "NO"
@@ -111,9 +147,7 @@ void ChooseConsole(const ConsoleChooser& chooseConsole, bool remoteCall) {
                           : door.node.config.lockedSpeed;
   door.output.colours = FillColourTable(session.graphicsMode);
   if (!session.localMode) {
-    door.output.line = ForCallerTerminal(
-        door.platform.lines.Open(session.comPort, session.portSpeed),
-        door.platform.options.terminal, session.graphicsMode == "G");
+    OpenCallersLine(door, portProblem, options.terminal);
   }
   door.sysop.hotKeys.armed = true;
   door.time.start = door.time.clock.SecondsOfDay();
@@ -127,17 +161,22 @@ void ChooseConsole(const ConsoleChooser& chooseConsole, bool remoteCall) {
 }  // namespace
 
 int RunDoor(Platform& platform, const std::vector<std::string>& args,
-            const CallEntry& entry, const ConsoleChooser& chooseConsole) {
+            const CallEntry& entry, const ConsoleChooser& chooseConsole,
+            const DoorOptions& options) {
   Door door(platform);
+  Reason reason;
   try {
     try {
-      StartUp(door, args, entry, chooseConsole);
+      StartUp(door, args, entry, chooseConsole, options, reason);
     } catch (const DosError& error) {
+      reason.text = FailureReason(error);
       ErrorExit(door, error.number);
     } catch (const std::bad_alloc&) {
+      reason.text = FailureReason({dos::kOutOfMemory, "out of memory"});
       ErrorExit(door, dos::kOutOfMemory);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
       // Whatever else goes wrong still ends the call in order.
+      reason.text = FailureReason({dos::kIllegalFunctionCall, error.what()});
       ErrorExit(door, dos::kIllegalFunctionCall);
     }
   } catch (const DoorExit&) {
@@ -145,6 +184,10 @@ int RunDoor(Platform& platform, const std::vector<std::string>& args,
   CloseEverything(door);
   platform.console.Flush();
   platform.console.Restore();
+  if (!reason.text.empty() && options.reportReason &&
+      !StandardErrorIsCallers(door.output.lineFiles)) {
+    options.reportReason(reason.text);
+  }
   return 0;
 }
 

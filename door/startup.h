@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "door/door.h"
+#include "door/door_options.h"
 #include "door/door_platform.h"
 #include "formats/text.h"  // CommandTail, how start-up reads the arguments
 
@@ -22,9 +23,12 @@ using ConsoleChooser = std::function<void(bool remoteCall)>;
 
 // Runs one call of the door from start-up to its exit, on `platform`, with
 // the command-line arguments after the program name, entering `entry`.
-// Returns the exit status, always 0.
+// `options` come from the command line and the environment; a failure's
+// reason goes to their reportReason after the console is given back. Returns
+// the exit status, always 0.
 int RunDoor(Platform& platform, const std::vector<std::string>& args,
-            const CallEntry& entry, const ConsoleChooser& chooseConsole = {});
+            const CallEntry& entry, const ConsoleChooser& chooseConsole = {},
+            const DoorOptions& options = {});
 
 }  // namespace tresk
 

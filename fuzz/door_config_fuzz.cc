@@ -4,22 +4,14 @@
 #include <cstdint>
 
 #include "door/door_config.h"
-#include "formats/text_file.h"
+#include "formats/dos_text.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/dos_error.h"
-#include "platform/dos_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using tresk::fuzz::Check;
-  const auto& scratch = tresk::fuzz::Scratch();
-  std::string path = scratch.Write("DOOR.CFG", tresk::fuzz::Bytes(data, size));
   tresk::DoorConfig config;
-  try {
-    config = tresk::ReadDoorConfig(tresk::PosixFileSystem(), path);
-  } catch (const tresk::DosError& error) {
-    Check(error.number == tresk::dos::kInputPastEnd, "a short file is 62");
-    return 0;
-  }
+  auto error = tresk::ParseDoorConfig(tresk::fuzz::Bytes(data, size), config);
+  if (error) Check(error->lines >= 0 && error->lines < 11, "short is 0 to 10");
   Check(config.statusForeground >= 0 && config.statusForeground <= 15,
         "foreground is a PC colour");
   Check(config.statusBackground >= 0 && config.statusBackground <= 7,

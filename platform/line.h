@@ -90,13 +90,26 @@ class LineOpener {
   // `speed`. Throws DosError when it cannot.
   virtual std::unique_ptr<Line> Open(const std::string& port,
                                      const std::string& speed) = 0;
+  // Opens a line that the drop file names itself ("stdio", "telnet:N").
+  // An opener that does not know such names takes it as a port text.
+  virtual std::unique_ptr<Line> OpenNamed(const std::string& lineName,
+                                          const std::string& speed) {
+    return Open(lineName, speed);
+  }
 };
 
-// COM1 and COM2 as TRESK_COM1 and TRESK_COM2 name them. Unset, the line is
-// standard input and output when standard input is a terminal made for the
-// door (StdinIsOwnSessionTerminal), else /dev/ttyS0 and /dev/ttyS1. Any
-// other port fails with "device unavailable". A non-empty `lineForCall`
-// (the command line's choice) is the line of every port instead.
+// The name of the line of COM`port` (a number from 1 to 99), as
+// NewEnvironmentLineOpener opens it: TRESK_COMn; relaxed (TRESK_DROPFILE),
+// TRESK_COM for every n without one of its own; "fd" or "telnet" with no
+// number is descriptor n; unset, standard input and output when standard
+// input is a terminal made for the door, else /dev/ttyS(n-1). Empty for
+// any other port, and for ports above 2 unless relaxed.
+std::string PortLineName(const std::string& port);
+
+// COMn as PortLineName names it; a port it names no line for fails with
+// "device unavailable". A non-empty `lineForCall` (the command line's
+// choice) is the line of every port instead, and of a line the drop file
+// names.
 std::unique_ptr<LineOpener> NewEnvironmentLineOpener(
     const std::string& lineForCall = "");
 

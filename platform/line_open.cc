@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -141,6 +142,21 @@ std::unique_ptr<Line> ConnectTcp(const std::string& lineName) {
   return NewFdLine({fd, fd, true, false, {}});
 }
 
+bool RelaxedDropFiles() {
+  const char* mode = std::getenv("TRESK_DROPFILE");
+  if (mode == nullptr) return false;
+  std::string_view text = mode;
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.size() != 7) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != "relaxed"[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 class EnvironmentLineOpener final : public LineOpener {
  public:
   explicit EnvironmentLineOpener(std::string lineForCall)
@@ -149,22 +165,16 @@ class EnvironmentLineOpener final : public LineOpener {
   std::unique_ptr<Line> Open(const std::string& port,
                              const std::string& speed) override {
     if (!lineForCall_.empty()) return OpenLine(lineForCall_, speed);
-    const char* fallback;
-    const char* setting;
-    if (port == "1") {
-      setting = std::getenv("TRESK_COM1");
-      fallback = "/dev/ttyS0";
-    } else if (port == "2") {
-      setting = std::getenv("TRESK_COM2");
-      fallback = "/dev/ttyS1";
-    } else {
+    std::string lineName = PortLineName(port);
+    if (lineName.empty()) {
       throw DosError{dos::kDeviceUnavailable, "COM" + port + ": no such port"};
     }
-    if (setting == nullptr && StdinIsOwnSessionTerminal()) {
-      // The terminal a host made for the door is the caller's.
-      setting = "stdio";
-    }
-    return OpenLine(setting != nullptr ? setting : fallback, speed);
+    return OpenLine(lineName, speed);
+  }
+  // A line the command line named wins over the drop file's too.
+  std::unique_ptr<Line> OpenNamed(const std::string& lineName,
+                                  const std::string& speed) override {
+    return OpenLine(lineForCall_.empty() ? lineName : lineForCall_, speed);
   }
 
  private:
@@ -215,5 +225,24 @@ std::unique_ptr<LineOpener> NewEnvironmentLineOpener(
     const std::string& lineForCall) {
   return std::make_unique<EnvironmentLineOpener>(lineForCall);
 }
+
+std::string PortLineName(const std::string& port) {
+  if (!AllDigits(port) || port.size() > 2 || port[0] == '0') return "";
+  int n = std::atoi(port.c_str());
+  bool relaxed = RelaxedDropFiles();
+  if (n > 2 && !relaxed) return "";
+  const char* setting = std::getenv(("TRESK_COM" + port).c_str());
+  if (setting == nullptr && relaxed) setting = std::getenv("TRESK_COM");
+  if (setting == nullptr) {
+    // The terminal a host made for the door is the caller's.
+    if (StdinIsOwnSessionTerminal()) return "stdio";
+    return "/dev/ttyS" + std::to_string(n - 1);
+  }
+  std::string name = setting;
+  // "fd" or "telnet" alone: the descriptor whose number is the port's.
+  if (relaxed && (name == "fd" || name == "telnet")) name += ":" + port;
+  return name;
+}
+
 
 }  // namespace tresk

@@ -14,6 +14,7 @@
 #include "door/door_platform.h"
 #include "door/startup.h"
 #include "game/game_start.h"
+#include "game/node_check.h"
 #include "monitor/call_view.h"
 #include "monitor/monitor.h"
 #include "monitor/monitor_setup.h"
@@ -24,6 +25,7 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: tresk40 [--dropfile PATH] [--line VALUE] [LOCAL]\n"
+    "       tresk40 [--dropfile PATH] --check\n"
     "\n"
     "The Tresk door game. Run by a BBS in the node's game directory, it reads\n"
     "DOOR.CFG there and the DOOR.SYS drop file in the directory DOOR.CFG "
@@ -37,6 +39,8 @@ constexpr char kUsage[] =
     "                          DOOR.SYS names: any value of TRESK_COM1, or\n"
     "                          tcp:HOST:PORT to connect to a port the BBS\n"
     "                          listens on\n"
+    "  --check                 read the node's files as a call would, say what\n"
+    "                          was found; exit 1 on a problem\n"
     "  --help, --version       this text; the version\n"
     "\n"
     "Environment:\n"
@@ -44,6 +48,9 @@ constexpr char kUsage[] =
     "                          path, fd:N, telnet:N or stdio (default: this\n"
     "                          terminal when it was made for the door, as a\n"
     "                          BBS host does, else /dev/ttyS0 and /dev/ttyS1)\n"
+    "  TRESK_DROPFILE=relaxed  read DOOR.SYS as today's hosts write it, and\n"
+    "                          DOOR32.SYS; COMn up to COM99 through TRESK_COMn\n"
+    "                          or TRESK_COM (fd or telnet alone: descriptor n)\n"
     "  TRESK_CONSOLE           the sysop's terminal: a device path, or none\n"
     "                          (default: this terminal, when it is not the "
     "line\n"
@@ -80,13 +87,27 @@ int main(int argc, char** argv) {
                    args.problem.c_str());
       return 2;
     case tresk::DoorArguments::kCall:
+    case tresk::DoorArguments::kCheck:
       break;
   }
+  tresk::DoorOptions options = tresk::DoorOptionsFromEnvironment();
+  if (!args.dropFile.empty()) options.dropFile = args.dropFile;
   std::unique_ptr<tresk::Waiter> waiter = tresk::NewSignalWaiter();
   std::unique_ptr<tresk::Clock> clock = tresk::NewSystemClock();
   std::unique_ptr<tresk::Shell> shell;  // made once the monitor is there
   std::unique_ptr<tresk::LineOpener> lines =
       tresk::NewEnvironmentLineOpener(args.line);
+  if (args.action == tresk::DoorArguments::kCheck) {
+    std::unique_ptr<tresk::Shell> noShell = tresk::NewSystemShell();
+    std::unique_ptr<tresk::SysopConsole> none =
+        tresk::NewHeadlessConsole(*noShell);
+    tresk::Platform quiet{*none,  *clock, *waiter, *lines,
+                          tresk::PosixFileSystem(), ""};
+    std::string report;
+    int status = tresk::CheckNode(quiet, options, report);
+    std::fputs(report.c_str(), stdout);
+    return status;
+  }
   tresk::DeferredConsole console([&shell, &args](bool remoteCall) {
     // A terminal that a host made for a remote call is the caller's line:
     // it is the console only when TRESK_CONSOLE names it (/dev/tty).
@@ -105,10 +126,6 @@ int main(int argc, char** argv) {
       return tresk::NewHeadlessConsole(*shell);
     }
   });
-  // An unknown value of either setting is its default.
-  tresk::DoorOptions options{args.dropFile, tresk::CallerTerminalFromSettings(
-                                                std::getenv("TRESK_TERMINAL"),
-                                                std::getenv("TRESK_CHARSET"))};
   // The sysop's screen is offered to watchers too (tresked --watch).
   tresk::CallView view;
   tresk::Monitor monitor(tresk::DoorMonitorSocket(), geteuid(), console, view);
@@ -118,9 +135,8 @@ int main(int argc, char** argv) {
   });
   tresk::MonitoredWaiter watchedWaiter(*waiter, monitor);
   tresk::MonitoredConsole watchedConsole(console, monitor, watchedWaiter);
-  tresk::Platform platform{
-      watchedConsole,           *clock, watchedWaiter, *lines,
-      tresk::PosixFileSystem(), "",     options};
+  tresk::Platform platform{watchedConsole, *clock, watchedWaiter, *lines,
+                           tresk::PosixFileSystem(), ""};
   int status = tresk::RunDoor(
       platform, args.tail,
       [&view](tresk::Door& door) {
@@ -132,7 +148,7 @@ int main(int argc, char** argv) {
         view.Attach(&door);
         tresk::GameStart(door);
       },
-      [&console](bool remoteCall) { console.Choose(remoteCall); });
+      [&console](bool remoteCall) { console.Choose(remoteCall); }, options);
   monitor.CallEnded(tresk::HowTheCallEnded(view));
   return status;
 }

@@ -42,7 +42,7 @@ std::string CallSent(const CallerTerminal& terminal,
                      const std::string& menuAnswer) {
   GameCall call;
   call.drop.graphics = graphics;
-  call.fake.platform.options.terminal = terminal;
+  call.options.terminal = terminal;
   call.fake.console.Press(kF7, 1000);
   call.Type(chatText, 2);
   call.fake.console.Press(kEscape, 3000);
@@ -114,7 +114,7 @@ struct Played {
 // box list, typed as `chat` and `item` in the caller's own encoding.
 Played PlayGame(bool utf8, const std::string& chat, const std::string& item) {
   GameCall call;
-  call.fake.platform.options.terminal.utf8 = utf8;
+  call.options.terminal.utf8 = utf8;
   call.fake.console.Press(kF7, 1000);
   call.Type(chat + "\r", 2);
   call.fake.console.Press(kEscape, 3000);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "door/caller_session.h"
+#include "door/drop_file.h"
 #include "door/door_config.h"
 #include "formats/text_file.h"
 #include "platform/dos_error.h"
@@ -62,13 +62,11 @@ TEST(FuzzRegressionTest, TrickyDropAndConfigFiles) {
   // Lines ended by CR alone are one long line: the drop file is short.
   std::string crOnly;
   for (int n = 0; n < 52; ++n) crOnly += "COM1:\r";
-  dir.Write("DOOR.SYS", crOnly);
-  CallerSession session;
-  try {
-    ReadDropFile(PosixFileSystem(), dir.File("DOOR.SYS"), session);
-    ADD_FAILURE() << "a CR-only drop file was read";
-  } catch (const DosError& error) {
-    EXPECT_EQ(error.number, dos::kInputPastEnd);
+  for (DropFileMode mode : {DropFileMode::kStrict, DropFileMode::kRelaxed}) {
+    DropFileResult result = ParseDoorSys(crOnly, mode);
+    ASSERT_TRUE(std::holds_alternative<DropFileError>(result))
+        << "a CR-only drop file was read";
+    EXPECT_EQ(std::get<DropFileError>(result).number, dos::kInputPastEnd);
   }
   // Colour numbers past any range are cut to the palette.
   dir.Write("DOOR.CFG", "a\nb\nc\nd\ne\n1e999\n-1e999\nh\ni\nj\nk");

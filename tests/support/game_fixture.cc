@@ -20,7 +20,7 @@ void GameCall::WriteDat(const std::string& stethoscope,
 }
 
 int GameCall::RunAsIs(const std::vector<std::string>& args) {
-  return RunDoor(fake.platform, args, tresk::GameStart);
+  return RunDoor(fake.platform, args, tresk::GameStart, {}, options);
 }
 
 bool GameCall::ScreenShowed(const std::string& text) {

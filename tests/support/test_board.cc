@@ -104,7 +104,7 @@ void TestCall::WriteBoard() {
 
 int TestCall::Run(const std::vector<std::string>& args) {
   WriteBoard();
-  return RunDoor(fake.platform, args, tresk::GameStart);
+  return RunDoor(fake.platform, args, tresk::GameStart, {}, options);
 }
 
 void TestCall::Type(const std::string& bytes, double atSeconds) {

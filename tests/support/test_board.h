@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "door/door_options.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/sent_bytes.h"
 
@@ -72,6 +73,8 @@ class TestCall {
   BoardConfig config;
   DropFile drop;
   FakePlatform fake;
+  // What the command line and the environment would set for the call.
+  DoorOptions options;
 
   // Writes DOOR.CFG, DOOR.SYS and an empty LOCKOUT.LST unless a test has
   // already written them.

@@ -1,0 +1,270 @@
+#include "game/node_check.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "door/door.h"
+#include "door/drop_file.h"
+#include "formats/box_journal.h"
+#include "formats/box_record.h"
+#include "formats/text.h"
+#include "formats/text_file.h"
+#include "game/tresk_state_files.h"
+#include "platform/descriptors.h"
+#include "platform/dos_error.h"
+#include "platform/dos_files.h"
+#include "platform/file_exists.h"
+
+namespace tresk {
+
+namespace {
+
+class Report {
+ public:
+  explicit Report(std::string& out) : out_(out) {}
+  void Found(const std::string& what, const std::string& value) {
+    out_ += what + ": " + value + "\n";
+  }
+  void Warning(const std::string& text) { warnings_.push_back(text); }
+  void Problem(const std::string& text) { problems_.push_back(text); }
+  void Problem(const DosError& error) {
+    Problem((error.detail.empty() ? "" : error.detail + " ") + "(error " +
+            std::to_string(error.number) + ")");
+  }
+  int Finish() {
+    for (const std::string& w : warnings_) out_ += "warning: " + w + "\n";
+    for (const std::string& p : problems_) out_ += "problem: " + p + "\n";
+    if (!problems_.empty()) return 1;
+    out_ += "ready\n";
+    return 0;
+  }
+
+ private:
+  std::string& out_;
+  std::vector<std::string> warnings_;
+  std::vector<std::string> problems_;
+};
+
+std::string Setting(const char* name, const char* unset) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::string(value) : std::string(unset);
+}
+
+std::string LineEnds(const std::string& bytes) {
+  size_t lf = bytes.find('\n');
+  if (lf == std::string::npos) return "no line ends";
+  return lf > 0 && bytes[lf - 1] == '\r' ? "CR LF" : "LF";
+}
+
+// Whether a call's line could open, seen with stat, access and fcntl only:
+// opening a serial port would raise DTR.
+void CheckLine(Report& report, const std::string& lineName) {
+  if (lineName == "stdio") {
+    report.Found("line", "stdio: standard input " + DescribeDescriptor(0) +
+                             ", standard output " + DescribeDescriptor(1));
+    if (!IdentityOf(0) || !IdentityOf(1)) {
+      report.Problem("line stdio: standard input or output is not open");
+    }
+    return;
+  }
+  for (std::string kind : {"fd:", "telnet:"}) {
+    if (lineName.compare(0, kind.size(), kind) != 0) continue;
+    std::string number = lineName.substr(kind.size());
+    bool digits = !number.empty() && number.size() <= 9 &&
+                  number.find_first_not_of("0123456789") == std::string::npos;
+    std::string what = digits ? DescribeDescriptor(std::stoi(number))
+                              : "no descriptor number";
+    report.Found("line", lineName + ": " + what);
+    if (what.find("reading and writing") == std::string::npos) {
+      report.Problem("line " + lineName + ": " + what +
+                     " (a call's line is open for reading and writing)");
+    }
+    return;
+  }
+  std::string state = DescribeDevice(lineName);
+  report.Found("line", lineName + ": " + state);
+  if (state != "present, readable and writable") {
+    report.Problem("line " + lineName + ": " + state);
+  }
+}
+
+void CheckGameFile(Report& report, Door& door, const std::string& name,
+                   bool required, bool written) {
+  std::string path = door.node.Path(name);
+  if (!FileExists(door.node.files, door.node.workDir, name)) {
+    report.Found(name, "missing");
+    if (required) report.Problem(path + ": missing (error 53)");
+    return;
+  }
+  std::string state = "present";
+  try {
+    ReadTextFile(door.node.files, path, 1);
+    state += ", readable";
+  } catch (const DosError& error) {
+    state += ", not readable";
+    report.Problem(error);
+  }
+  if (door.node.files.CheckWritable(path) == 0) {
+    state += ", writable";
+  } else {
+    state += ", not writable";
+    if (written) report.Problem(path + ": not writable (error 70)");
+  }
+  report.Found(name, state);
+}
+
+void CheckBoxFile(Report& report, Door& door) {
+  if (!FileExists(door.node.files, door.node.workDir, "BOX.DAT")) return;
+  std::string path = door.node.Path("BOX.DAT");
+  FileInfo info;
+  std::string real;
+  if (door.node.files.Stat(path, info) != 0 ||
+      door.node.files.RealPath(path, real) != 0) {
+    return;
+  }
+  FileInfo journal;
+  bool pending = door.node.files.Stat(JournalPath(real), journal) == 0;
+  report.Found("BOX.DAT records",
+               std::to_string(info.size / BoxRecord::kSize) +
+                   (info.size % BoxRecord::kSize != 0 ? " and a part" : "") +
+                   (pending ? "; a journal is pending (the next box "
+                              "operation finishes it)"
+                            : "; no journal pending"));
+}
+
+bool ConsoleIsNone(bool remoteCall) {
+  const char* console = std::getenv("TRESK_CONSOLE");
+  if (console != nullptr) return std::string(console) == "none";
+  bool stdioIsLine = false;
+  for (const char* name : {"TRESK_COM1", "TRESK_COM2"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && LineUsesStdio(value)) stdioIsLine = true;
+  }
+  if (remoteCall && StdinIsOwnSessionTerminal()) stdioIsLine = true;
+  return stdioIsLine || !isatty(0) || !isatty(1);
+}
+
+void CheckDropFile(Report& report, Door& door, const DoorOptions& options) {
+  bool relaxed = options.dropFileMode == DropFileMode::kRelaxed;
+  DropFileChoice choice =
+      FindDropFile(door.node.files, door.node.workDir,
+                   door.node.config.dropFileDir, options.dropFile,
+                   options.dropFileMode);
+  if (!choice.found) {
+    report.Found("drop file", choice.path + ": missing");
+    report.Problem(choice.path + ": no drop file" +
+                   (relaxed ? " (nor a DOOR32.SYS)" : "") +
+                   "; a call shows \"DOOR.SYS File Not Found!\"");
+    return;
+  }
+  DropFileValues values;
+  try {
+    std::string bytes = ReadDropFileBytes(door.node.files, choice.path);
+    values = ReadDropFile(door.node.files, choice, options.dropFileMode,
+                          IsOpenSocket);
+    report.Found("drop file",
+                 choice.path + " (" +
+                     (choice.kind == DropFileKind::kDoor32Sys ? "DOOR32.SYS"
+                                                              : "DOOR.SYS") +
+                     ", " + std::to_string(values.lines) + " lines, " +
+                     LineEnds(bytes) + ")");
+  } catch (const DosError& error) {
+    report.Found("drop file", choice.path);
+    report.Problem(error);
+    return;
+  }
+  report.Found("caller", values.callerName);
+  report.Found("location", values.callerLocation);
+  report.Found("minutes", values.minutesLeftText);
+  report.Found("graphics", values.graphicsMode == "G"   ? "ANSI colour"
+                           : values.graphicsMode == "M" ? "plain text"
+                                                        : "plain text (not "
+                                                          "named)");
+  bool local = values.localMode;
+  std::string console = Setting("TRESK_CONSOLE", "unset");
+  report.Found("console", console + (ConsoleIsNone(!local)
+                                         ? " (no console)"
+                                         : " (a console to play on)"));
+  if (local) {
+    report.Found("port", "COM0: a local call, no line");
+    if (ConsoleIsNone(false)) {
+      report.Warning("COM0 is a local call and there is no console to play "
+                     "it on: the call waits for the keyboard time-out");
+    }
+  } else if (!values.lineName.empty()) {
+    report.Found("port", "named by the drop file: " + values.lineName);
+    CheckLine(report, values.lineName);
+  } else if (values.comPort.empty()) {
+    report.Found("port", "none understood");
+    report.Problem(values.portProblem + " (error 68)");
+  } else {
+    std::string line = PortLineName(values.comPort);
+    report.Found("port", "COM" + values.comPort + ": " +
+                             (line.empty() ? "no line" : line));
+    if (line.empty()) {
+      report.Problem("COM" + values.comPort + ": no such port (error 68)");
+    } else {
+      CheckLine(report, line);
+    }
+  }
+}
+
+}  // namespace
+
+int CheckNode(Platform& platform, const DoorOptions& options,
+              std::string& out) {
+  Report report(out);
+  Door door(platform);
+  std::string mode = options.dropFileMode == DropFileMode::kRelaxed
+                         ? "relaxed"
+                         : "strict";
+  report.Found("drop-file mode",
+               mode + (options.dropFileSetting.empty()
+                           ? ""
+                           : " (TRESK_DROPFILE=" + options.dropFileSetting +
+                                 ")"));
+  if (!options.dropFileSetting.empty() && mode == "strict" &&
+      UpperCase(Trim(options.dropFileSetting)) != "STRICT") {
+    report.Warning("TRESK_DROPFILE=" + options.dropFileSetting +
+                   " is not \"relaxed\": drop files are read exactly");
+  }
+  report.Found("terminal", Setting("TRESK_TERMINAL", "classic"));
+  report.Found("character set", Setting("TRESK_CHARSET", "cp437"));
+  try {
+    ReadDoorConfig(door.node.files, door.node.Path("DOOR.CFG"),
+                   door.node.config);
+    report.Found("DOOR.CFG", door.node.Path("DOOR.CFG"));
+    if (NumericValue(door.node.config.inputTimeoutMinutes) <= 0) {
+      report.Warning("DOOR.CFG line 11: a keyboard time-out of \"" +
+                     door.node.config.inputTimeoutMinutes +
+                     "\" minutes ends every call at its first prompt");
+    }
+  } catch (const DosError& error) {
+    report.Found("DOOR.CFG", door.node.Path("DOOR.CFG") + ": not usable");
+    report.Problem(error);
+    return report.Finish();
+  }
+  CheckDropFile(report, door, options);
+  CheckGameFile(report, door, "LOCKOUT.LST", true, false);
+  CheckGameFile(report, door, "TRESK.SYS", true, true);
+  CheckGameFile(report, door, "TRESK.DAT", true, false);
+  CheckGameFile(report, door, "LASTPLAY.DAT", true, true);
+  CheckGameFile(report, door, "tresk.bul", false, false);
+  CheckGameFile(report, door, "BOX.DAT", false, true);
+  CheckBoxFile(report, door);
+  // The game's own readers, as the game start runs them.
+  try {
+    LoadTreskStatus(door);
+    std::mt19937 random;
+    TreskState state;
+    LoadTreskState(door, random, state);
+  } catch (const DosError& error) {
+    report.Problem(error);
+  }
+  return report.Finish();
+}
+
+}  // namespace tresk

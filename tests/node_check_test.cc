@@ -1,0 +1,188 @@
+// tresk40 --check: what it reports and its status, on a good node, on
+// broken ones and while a call holds the box lock, and that it leaves the
+// node as it found it.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "game/node_check.h"
+#include "tests/support/test_board.h"
+
+namespace tresk::testing {
+namespace {
+
+// Every file of the node with its bytes.
+std::map<std::string, std::string> Snapshot(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(dir.path())) {
+    std::string name = entry.path().string().substr(dir.path().size() + 1);
+    files[name] = entry.is_regular_file() ? dir.Read(name) : "<dir>";
+  }
+  return files;
+}
+
+struct Checked {
+  int status;
+  std::string report;
+};
+
+// Writes the board unless `written`, then checks it.
+Checked Check(TestCall& call, const DoorOptions& options = {},
+              bool written = false) {
+  if (!written) call.WriteBoard();
+  auto before = Snapshot(call.dir);
+  Checked out;
+  out.status = CheckNode(call.fake.platform, options, out.report);
+  EXPECT_EQ(Snapshot(call.dir), before) << "the node was changed";
+  EXPECT_EQ(call.fake.lines.opens, 0) << "a line was opened";
+  return out;
+}
+
+bool Has(const Checked& c, const std::string& text) {
+  return c.report.find(text) != std::string::npos;
+}
+
+// The port's line: COM1 as /dev/null, a device any user may use.
+struct Environment {
+  explicit Environment(const char* console = "none") {
+    setenv("TRESK_COM1", "/dev/null", 1);
+    setenv("TRESK_CONSOLE", console, 1);
+  }
+  ~Environment() {
+    unsetenv("TRESK_COM1");
+    unsetenv("TRESK_CONSOLE");
+  }
+};
+
+TEST(NodeCheckTest, AGoodNodeIsReady) {
+  Environment env;
+  TestCall call;
+  Checked c = Check(call);
+  EXPECT_EQ(c.status, 0) << c.report;
+  for (const char* found :
+       {"drop file: " /* path */, "(DOOR.SYS, 52 lines, CR LF)",
+        "caller: John Smith\n", "location: Springfield, IL\n",
+        "minutes: 60\n", "graphics: ANSI colour\n", "port: COM1: /dev/null\n",
+        "line: /dev/null: present, readable and writable\n",
+        "drop-file mode: strict\n", "terminal: classic\n",
+        "character set: cp437\n", "TRESK.DAT: present, readable, writable\n",
+        "LOCKOUT.LST: present", "\nready\n"}) {
+    EXPECT_TRUE(Has(c, found)) << found << "\n" << c.report;
+  }
+  EXPECT_FALSE(Has(c, "warning")) << c.report;
+}
+
+TEST(NodeCheckTest, EachBrokenNodeIsAProblemWithItsReason) {
+  Environment env;
+  struct Case {
+    const char* what;
+    std::function<void(TestCall&)> breakIt;
+    const char* reason;
+  } cases[] = {
+      {"no DOOR.CFG",
+       [](TestCall& c) { std::remove(c.dir.File("DOOR.CFG").c_str()); },
+       "DOOR.CFG: No such file or directory (error 53)"},
+      {"short DOOR.CFG", [](TestCall& c) { c.dir.Write("DOOR.CFG", "a\r\nb\r\n"); },
+       "DOOR.CFG line 3: the file ends after 2 lines; DOOR.CFG needs 11 "
+       "(error 62)"},
+      {"no drop file",
+       [](TestCall& c) { std::remove(c.dir.File("DOOR.SYS").c_str()); },
+       "no drop file"},
+      {"short DOOR.SYS",
+       [](TestCall& c) { c.dir.Write("DOOR.SYS", DoorSysText(c.drop, 30)); },
+       "DOOR.SYS line 31: the file ends after 30 lines; DOOR.SYS needs 52 "
+       "(error 62)"},
+      {"unknown port",
+       [](TestCall& c) { c.dir.Write("DOOR.SYS", [&] {
+          DropFile d = c.drop; d.port = "com1:"; return DoorSysText(d); }()); },
+       "line 1: \"com1:\" is not COM0:, COM1: or COM2: (set "
+       "TRESK_DROPFILE=relaxed for this host) (error 68)"},
+      {"no such device", [](TestCall&) { setenv("TRESK_COM1", "/dev/nonesuch", 1); },
+       "line /dev/nonesuch: missing"},
+      {"no LOCKOUT.LST",
+       [](TestCall& c) { std::remove(c.dir.File("LOCKOUT.LST").c_str()); },
+       "LOCKOUT.LST: missing (error 53)"},
+      {"no TRESK.DAT",
+       [](TestCall& c) { std::remove(c.dir.File("TRESK.DAT").c_str()); },
+       "TRESK.DAT: missing (error 53)"},
+      {"short TRESK.DAT", [](TestCall& c) { c.dir.Write("TRESK.DAT", "12\r\n"); },
+       "(error 62)"},
+  };
+  for (const Case& c : cases) {
+    TestCall call;
+    call.WriteBoard();
+    c.breakIt(call);
+    Checked out = Check(call, {}, true);
+    EXPECT_EQ(out.status, 1) << c.what << "\n" << out.report;
+    EXPECT_TRUE(Has(out, "problem: ")) << c.what;
+    EXPECT_TRUE(Has(out, c.reason)) << c.what << "\n" << out.report;
+    EXPECT_FALSE(Has(out, "\nready\n")) << c.what;
+    setenv("TRESK_COM1", "/dev/null", 1);
+  }
+}
+
+TEST(NodeCheckTest, UnplayableSettingsWarnAndStayReady) {
+  struct Case {
+    const char* what;
+    std::function<void(TestCall&)> setUp;
+    const char* warning;
+  } cases[] = {
+      {"COM0 with no console", [](TestCall& c) { c.drop.port = "COM0:"; },
+       "warning: COM0 is a local call and there is no console"},
+      {"time-out 0",
+       [](TestCall& c) { c.config.inputTimeoutMinutes = "0"; },
+       "warning: DOOR.CFG line 11: a keyboard time-out of \"0\" minutes"},
+      {"time-out -2",
+       [](TestCall& c) { c.config.inputTimeoutMinutes = "-2"; },
+       "warning: DOOR.CFG line 11"},
+  };
+  for (const Case& c : cases) {
+    Environment env;
+    TestCall call;
+    c.setUp(call);
+    Checked out = Check(call);
+    EXPECT_EQ(out.status, 0) << c.what << "\n" << out.report;
+    EXPECT_TRUE(Has(out, c.warning)) << c.what << "\n" << out.report;
+  }
+}
+
+TEST(NodeCheckTest, ABoxLockHeldByACallDoesNotStopIt) {
+  Environment env;
+  TestCall call;
+  call.dir.Write("BOX.DAT", std::string(175 * 3, ' '));
+  int fd = open(call.dir.File("BOX.DAT").c_str(), O_RDWR);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  Checked c = Check(call);
+  close(fd);
+  EXPECT_EQ(c.status, 0) << c.report;
+  EXPECT_TRUE(Has(c, "BOX.DAT records: 3; no journal pending\n")) << c.report;
+}
+
+TEST(NodeCheckTest, RelaxedReadsTheHostsDoor32Sys) {
+  Environment env;
+  TestCall call;
+  call.writeDoorSys = false;
+  call.dir.Write("door32.sys",
+                 "2\n-1\n38400\nHost\n1\nJohn Smith\nJS\n10\n45\n1\n1\n");
+  DoorOptions options;
+  options.dropFileMode = DropFileMode::kRelaxed;
+  options.dropFileSetting = "relaxed";
+  Checked c = Check(call, options);
+  EXPECT_TRUE(Has(c, "(DOOR32.SYS, 11 lines, LF)")) << c.report;
+  EXPECT_TRUE(Has(c, "port: named by the drop file: stdio\n")) << c.report;
+  EXPECT_TRUE(Has(c, "minutes: 45\n")) << c.report;
+  EXPECT_TRUE(Has(c, "drop-file mode: relaxed (TRESK_DROPFILE=relaxed)\n"));
+}
+
+}  // namespace
+}  // namespace tresk::testing
