@@ -74,8 +74,9 @@ void LocalTestSetUp(CallerSession& session) {
 // The console is chosen once the kind of call is known, before anything is
 // drawn on it: in a remote call a terminal that a host made for the door is
 // the caller's.
-void ChooseConsole(const ConsoleChooser& chooseConsole, bool remoteCall) {
-  if (chooseConsole) chooseConsole(remoteCall);
+void ChooseConsole(const ConsoleChooser& chooseConsole, bool remoteCall,
+                   const CallerSession& caller) {
+  if (chooseConsole) chooseConsole(remoteCall, caller);
 }
 
 // Opens the caller's line, for the caller's terminal, naming the drop
@@ -132,7 +133,7 @@ void OpenCallersLine(Door& door, const std::string& portProblem,
                          ? ", nor a DOOR32.SYS"
                          : "") +
                     "; a local test run needs LOCAL";
-      ChooseConsole(chooseConsole, false);
+      ChooseConsole(chooseConsole, false, session);
       MissingDropFileNotice(door);
     }
     DropFileValues values =
@@ -141,7 +142,7 @@ void OpenCallersLine(Door& door, const std::string& portProblem,
     ApplyDropFile(values, session);
     portProblem = values.portProblem;
   }
-  ChooseConsole(chooseConsole, !session.localMode);
+  ChooseConsole(chooseConsole, !session.localMode, session);
   session.portSpeed = UpperCase(door.node.config.lockedSpeed) == "NO"
                           ? session.connectSpeed
                           : door.node.config.lockedSpeed;

@@ -16,10 +16,12 @@ namespace tresk {
 // game. It never returns; every way out is an exit.
 using CallEntry = std::function<void(Door& door)>;
 
-// Told once whether the call is remote, as soon as start-up knows it and
+// Told once what kind of call this is, as soon as start-up knows it and
 // before the console is first drawn, so that the console's terminal can be
-// chosen then.
-using ConsoleChooser = std::function<void(bool remoteCall)>;
+// chosen then: whether it is remote, and the caller's session (its port,
+// or the line its drop file names).
+using ConsoleChooser =
+    std::function<void(bool remoteCall, const CallerSession& caller)>;
 
 // Runs one call of the door from start-up to its exit, on `platform`, with
 // the command-line arguments after the program name, entering `entry`.

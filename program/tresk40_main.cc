@@ -108,15 +108,16 @@ int main(int argc, char** argv) {
     std::fputs(report.c_str(), stdout);
     return status;
   }
-  tresk::DeferredConsole console([&shell, &args](bool remoteCall) {
-    // A terminal that a host made for a remote call is the caller's line:
-    // it is the console only when TRESK_CONSOLE names it (/dev/tty).
-    bool namedLineIsStdio = args.line.empty()
-                                ? UsesStdio(std::getenv("TRESK_COM1")) ||
-                                      UsesStdio(std::getenv("TRESK_COM2"))
-                                : tresk::LineUsesStdio(args.line);
-    bool stdioIsLine =
-        namedLineIsStdio || (remoteCall && tresk::StdinIsOwnSessionTerminal());
+  // The line this call opens, once start-up knows the kind of call.
+  std::string callLine;
+  tresk::DeferredConsole console([&shell, &callLine](bool remoteCall) {
+    // The caller's line is never the console; nor, in a remote call, is a
+    // terminal that a host made for the door: that is the caller's too,
+    // and the console only when TRESK_CONSOLE names it (/dev/tty).
+    bool stdioIsLine = UsesStdio(std::getenv("TRESK_COM1")) ||
+                       UsesStdio(std::getenv("TRESK_COM2")) ||
+                       (remoteCall && (tresk::LineUsesStdio(callLine) ||
+                                       tresk::StdinIsOwnSessionTerminal()));
     try {
       return tresk::OpenConsole(std::getenv("TRESK_CONSOLE"), stdioIsLine,
                                 *shell);
@@ -148,7 +149,13 @@ int main(int argc, char** argv) {
         view.Attach(&door);
         tresk::GameStart(door);
       },
-      [&console](bool remoteCall) { console.Choose(remoteCall); }, options);
+      [&](bool remoteCall, const tresk::CallerSession& caller) {
+        callLine = !args.line.empty()        ? args.line
+                   : !caller.lineName.empty() ? caller.lineName
+                                              : tresk::PortLineName(caller.comPort);
+        console.Choose(remoteCall);
+      },
+      options);
   monitor.CallEnded(tresk::HowTheCallEnded(view));
   return status;
 }

@@ -190,7 +190,7 @@ TEST(StartUpTest, ConsoleIsChosenForTheKindOfCallBeforeItIsDrawn) {
     std::vector<bool> choices;
     int flushesBefore = -1;
     EXPECT_EQ(RunDoor(call.fake.platform, c.args, GameStart,
-                      [&](bool remoteCall) {
+                      [&](bool remoteCall, const CallerSession&) {
                         choices.push_back(remoteCall);
                         flushesBefore = call.fake.console.flushes();
                       }),
