@@ -21,9 +21,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/support/pty_process.h"
 
 namespace {
 
@@ -79,14 +82,12 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& dir,
     dup2(io, 0);
     dup2(io, 1);
     dup2(io, 2);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-      args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
+    std::map<std::string, std::string> settings;
+    for (const std::string& e : env) {
+      size_t equals = e.find('=');
+      settings[e.substr(0, equals)] = e.substr(equals + 1);
+    }
+    tresk::testing::RunInChild(argv, dir, settings);
   }
   return pid;
 }

@@ -17,22 +17,25 @@ constexpr int kDoorSysLines = 52;
 constexpr int kRelaxedDoorSysLines = 20;
 constexpr int kDoor32SysLines = 10;
 
-// The first `wanted` lines of `bytes` (lines[1] is line 1), or the number
-// of lines there are when fewer.
-std::variant<std::vector<std::string>, int> Lines(std::string_view bytes,
-                                                   int wanted) {
+// The first `wanted` lines of a drop file (lines[1] is line 1), and how
+// many lines it has in all.
+struct DropFileLines {
+  std::vector<std::string> lines;
+  int count = 0;
+};
+
+DropFileLines Lines(std::string_view bytes, int wanted) {
   DosText text(bytes);
-  std::vector<std::string> lines(1);
+  DropFileLines read{std::vector<std::string>(1), 0};
   std::string line;
-  while (static_cast<int>(lines.size()) <= wanted && text.Next(line)) {
-    lines.push_back(line);
+  while (static_cast<int>(read.lines.size()) <= wanted && text.Next(line)) {
+    read.lines.push_back(line);
   }
-  int count = static_cast<int>(lines.size()) - 1;
-  if (count < wanted) return count;
+  read.count = static_cast<int>(read.lines.size()) - 1;
+  if (read.count < wanted) return read;
   // Count the rest, for the report of what was found.
-  while (text.Next(line)) ++count;
-  lines.push_back(std::to_string(count));
-  return lines;
+  while (text.Next(line)) ++read.count;
+  return read;
 }
 
 DropFileError ShortFile(int count, int wanted, const char* mode) {
@@ -78,14 +81,11 @@ std::string StrictPort(const std::string& line) {
 DropFileResult ParseDoorSys(std::string_view bytes, DropFileMode mode) {
   bool relaxed = mode == DropFileMode::kRelaxed;
   int wanted = relaxed ? kRelaxedDoorSysLines : kDoorSysLines;
-  auto read = Lines(bytes, relaxed ? kRelaxedDoorSysLines : kDoorSysLines);
-  if (const int* count = std::get_if<int>(&read)) {
-    return ShortFile(*count, wanted, "DOOR.SYS");
-  }
-  const std::vector<std::string>& lines =
-      std::get<std::vector<std::string>>(read);
+  DropFileLines read = Lines(bytes, wanted);
+  if (read.count < wanted) return ShortFile(read.count, wanted, "DOOR.SYS");
+  const std::vector<std::string>& lines = read.lines;
   DropFileValues values;
-  values.lines = std::stoi(lines.back());
+  values.lines = read.count;
   values.comPort = relaxed ? RelaxedPort(lines[1]) : StrictPort(lines[1]);
   if (values.comPort.empty()) {
     values.portProblem =
@@ -113,14 +113,13 @@ DropFileResult ParseDoorSys(std::string_view bytes, DropFileMode mode) {
 
 DropFileResult ParseDoor32Sys(std::string_view bytes,
                               const SocketCheck& isOpenSocket) {
-  auto read = Lines(bytes, kDoor32SysLines);
-  if (const int* count = std::get_if<int>(&read)) {
-    return ShortFile(*count, kDoor32SysLines, "DOOR32.SYS");
+  DropFileLines read = Lines(bytes, kDoor32SysLines);
+  if (read.count < kDoor32SysLines) {
+    return ShortFile(read.count, kDoor32SysLines, "DOOR32.SYS");
   }
-  const std::vector<std::string>& lines =
-      std::get<std::vector<std::string>>(read);
+  const std::vector<std::string>& lines = read.lines;
   DropFileValues values;
-  values.lines = std::stoi(lines.back());
+  values.lines = read.count;
   std::string commType = Trim(lines[1]);
   if (commType == "1") {
     values.comPort = "1";
