@@ -59,6 +59,7 @@ std::string ShowBoxMenu(Door& door) {
 }  // namespace
 
 void BoxSection(BoxCall& call) {
+  CallerActivity in(call.door, "boxes");
   // Every screen of the section comes back to this loop, so a caller may
   // pass through it any number of times without the stack growing.
   for (;;) {

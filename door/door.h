@@ -115,12 +115,30 @@ struct Door {
   // How the call ended, in words for the sysop's watchers; the first exit
   // sets it.
   std::string ending;
+  // Where in the game the caller is, for the sysop's watchers.
+  const char* activity = "menu";
 
   // A failure whose door.err entry waits until the caller has seen the
   // screens of what was saved; whichever exit comes first writes it.
   int heldErrorNumber = 0;
 
   bool Remote() const { return !caller.localMode && output.line != nullptr; }
+};
+
+// Names where in the game the caller is for as long as it lives.
+class CallerActivity {
+ public:
+  CallerActivity(Door& door, const char* where)
+      : door_(door), before_(door.activity) {
+    door.activity = where;
+  }
+  ~CallerActivity() { door_.activity = before_; }
+  CallerActivity(const CallerActivity&) = delete;
+  CallerActivity& operator=(const CallerActivity&) = delete;
+
+ private:
+  Door& door_;
+  const char* before_;
 };
 
 // Thrown by every exit once its steps are done: it unwinds to main, which

@@ -103,6 +103,7 @@ bool PlayAgain(Door& door) {
 
 void CrackTresk(Game& game) {
   Door& door = game.door;
+  CallerActivity in(door, "Tresk");
   const auto& combination = game.state.combination;
   for (;;) {
     if (game.play.attemptCount >= game.state.alarmLimit) SoundAlarm(game);

@@ -41,10 +41,7 @@ std::string Where(const Door& door) {
   if (Running(door, HotKey::kShell)) return "shell";
   if (Running(door, HotKey::kChat)) return "chat";
   if (Running(door, HotKey::kLockOut)) return "lock-out";
-  std::string top = door.platform.console.screen().Text(1, 1, 14);
-  if (top == " Combination: ") return "Tresk";
-  if (top == " Box Number..:") return "boxes";
-  return "menu";
+  return door.activity;
 }
 
 std::string Duration(double seconds) {

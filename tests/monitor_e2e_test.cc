@@ -252,6 +252,14 @@ TEST_F(Watching, NodesListsEveryCallAndCleansAfterAKilledDoor) {
     EXPECT_NE(listed.find(caller), std::string::npos) << listed;
   }
   EXPECT_NE(listed.find("\tmenu\t"), std::string::npos);
+  // Caller 1 goes into the box section.
+  a.Write("S\r");
+  Expect(a, "Safety Deposit Box List");
+  listed = Nodes();
+  size_t row = listed.find("Caller 1");
+  ASSERT_NE(row, std::string::npos) << listed;
+  std::string line = listed.substr(row, listed.find('\n', row) - row);
+  EXPECT_NE(line.find("\tboxes\t"), std::string::npos) << line;
   kill(two->pid(), SIGKILL);
   two->Wait(kPatience);
   std::string stale = runtime + "/" + std::to_string(two->pid()) + ".sock";
