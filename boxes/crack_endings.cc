@@ -60,12 +60,12 @@ void CrackSucceeded(BoxCall& call, long number, const BoxRecord& box) {
   try {
     Publish(call, BoxCrackedEntry(door, number));
   } catch (const DosError& error) {
-    door.heldErrorNumber = error.number;
+    door.heldError = error;
   }
   ShowOpenedBox(door, number, box);
-  if (door.heldErrorNumber != 0) {
-    int failure = door.heldErrorNumber;
-    door.heldErrorNumber = 0;
+  if (door.heldError) {
+    DosError failure = *door.heldError;
+    door.heldError.reset();
     FlushOutput(door);
     ErrorExit(door, failure);
   }

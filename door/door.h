@@ -10,6 +10,7 @@
 #include <array>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "door/door_colour.h"
 #include "door/door_config.h"
 #include "door/door_platform.h"
+#include "platform/dos_error.h"
 #include "platform/descriptors.h"
 
 namespace tresk {
@@ -120,7 +122,10 @@ struct Door {
 
   // A failure whose door.err entry waits until the caller has seen the
   // screens of what was saved; whichever exit comes first writes it.
-  int heldErrorNumber = 0;
+  std::optional<DosError> heldError;
+  // Why the call failed, in one plain line for standard error once the
+  // console's terminal is given back; "" when it did not.
+  std::string failureReason;
 
   bool Remote() const { return !caller.localMode && output.line != nullptr; }
 };

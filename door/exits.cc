@@ -120,12 +120,18 @@ void AppendErrorEntry(Door& door, int number) {
   }
 }
 
+// The reason of the failure that ends the call; the first one counts.
+void NoteFailure(Door& door, const DosError& error) {
+  if (door.failureReason.empty()) door.failureReason = FailureReason(error);
+}
+
 // Writes the entry of a failure held back until now, once.
 void WriteHeldError(Door& door) {
-  if (door.heldErrorNumber == 0) return;
-  int number = door.heldErrorNumber;
-  door.heldErrorNumber = 0;
-  AppendErrorEntry(door, number);
+  if (!door.heldError) return;
+  DosError error = *door.heldError;
+  door.heldError.reset();
+  NoteFailure(door, error);
+  AppendErrorEntry(door, error.number);
 }
 
 }  // namespace
@@ -195,7 +201,14 @@ void EndDoor(Door& door) {
   FinishExit(door);
 }
 
-void ErrorExit(Door& door, int number) {
+std::string FailureReason(const DosError& error) {
+  std::string where = error.detail.empty() ? "" : error.detail + " ";
+  return "tresk40: " + where + "(error " + std::to_string(error.number) + ")";
+}
+
+void ErrorExit(Door& door, const DosError& error) {
+  int number = error.number;
+  NoteFailure(door, error);
   CallEnds(door, "the door failed (see door.err)");
   CloseEverything(door);
   door.sysop.screen().ClearAll();

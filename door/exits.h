@@ -21,8 +21,12 @@ void TimeLimitCheck(Door& door);
 [[noreturn]] void ReturnToBoard(Door& door);
 // Resets the screen, closes everything, raises DTR and exits.
 [[noreturn]] void EndDoor(Door& door);
-// The failure exit: a door.err entry with `number`, nothing to the caller.
-[[noreturn]] void ErrorExit(Door& door, int number);
+// The failure exit: a door.err entry with the error's number, nothing to
+// the caller, and its reason for standard error at the end.
+[[noreturn]] void ErrorExit(Door& door, const DosError& error);
+
+// The one plain line of `error`'s reason, as standard error gets it.
+std::string FailureReason(const DosError& error);
 // The common last step of every exit: closes the line, draws the console
 // once more and unwinds to main.
 [[noreturn]] void FinishExit(Door& door);

@@ -22,17 +22,6 @@ void LocalLine(Screen& screen, const std::string& text) {
   screen.NewLine();
 }
 
-// A failure's reason, given to the program once the console's terminal
-// has been given back.
-struct Reason {
-  std::string text;
-};
-
-std::string FailureReason(const DosError& error) {
-  std::string where = error.detail.empty() ? "" : error.detail + " ";
-  return "tresk40: " + where + "(error " + std::to_string(error.number) + ")";
-}
-
 // Shown on the local screen when the BBS left no drop file.
 [[noreturn]] void MissingDropFileNotice(Door& door) {
   Screen& screen = door.sysop.screen();
@@ -107,7 +96,7 @@ void OpenCallersLine(Door& door, const std::string& portProblem,
 [[noreturn]] void StartUp(Door& door, const std::vector<std::string>& args,
                           const CallEntry& entry,
                           const ConsoleChooser& chooseConsole,
-                          const DoorOptions& options, Reason& reason) {
+                          const DoorOptions& options) {
   door.sysop.screen().ClearAll();
   CallerSession& session = door.caller;
   session.commandTail = CommandTail(args);
@@ -127,7 +116,7 @@ void OpenCallersLine(Door& door, const std::string& portProblem,
                      door.node.config.dropFileDir, options.dropFile,
                      options.dropFileMode);
     if (!dropFile.found) {
-      reason.text = "tresk40: " + dropFile.path +
+      door.failureReason = "tresk40: " + dropFile.path +
                     ": no drop file (DOOR.SYS File Not Found!)" +
                     (options.dropFileMode == DropFileMode::kRelaxed
                          ? ", nor a DOOR32.SYS"
@@ -165,29 +154,25 @@ int RunDoor(Platform& platform, const std::vector<std::string>& args,
             const CallEntry& entry, const ConsoleChooser& chooseConsole,
             const DoorOptions& options) {
   Door door(platform);
-  Reason reason;
   try {
     try {
-      StartUp(door, args, entry, chooseConsole, options, reason);
+      StartUp(door, args, entry, chooseConsole, options);
     } catch (const DosError& error) {
-      reason.text = FailureReason(error);
-      ErrorExit(door, error.number);
+      ErrorExit(door, error);
     } catch (const std::bad_alloc&) {
-      reason.text = FailureReason({dos::kOutOfMemory, "out of memory"});
-      ErrorExit(door, dos::kOutOfMemory);
+      ErrorExit(door, {dos::kOutOfMemory, "out of memory"});
     } catch (const std::exception& error) {
       // Whatever else goes wrong still ends the call in order.
-      reason.text = FailureReason({dos::kIllegalFunctionCall, error.what()});
-      ErrorExit(door, dos::kIllegalFunctionCall);
+      ErrorExit(door, {dos::kIllegalFunctionCall, error.what()});
     }
   } catch (const DoorExit&) {
   }
   CloseEverything(door);
   platform.console.Flush();
   platform.console.Restore();
-  if (!reason.text.empty() && options.reportReason &&
+  if (!door.failureReason.empty() && options.reportReason &&
       !StandardErrorIsCallers(door.output.lineFiles)) {
-    options.reportReason(reason.text);
+    options.reportReason(door.failureReason);
   }
   return 0;
 }

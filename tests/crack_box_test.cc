@@ -222,6 +222,10 @@ TEST(CrackBoxTest, NewsThatCannotBeWrittenEndsTheCallAfterTheOpenedBox) {
        {Then::kNothing, Then::kSysopSendsBack, Then::kCallerHangsUp}) {
     SCOPED_TRACE(static_cast<int>(then));
     BoxTestCall call;
+    std::vector<std::string> reasons;
+    call.started.options.reportReason = [&](const std::string& reason) {
+      reasons.push_back(reason);
+    };
     WriteThreeBoxes(call);
     call.started.dir.Write("news.ans", "");
     ASSERT_EQ(chmod(call.started.dir.File("news.ans").c_str(), 0444), 0);
@@ -241,6 +245,10 @@ TEST(CrackBoxTest, NewsThatCannotBeWrittenEndsTheCallAfterTheOpenedBox) {
               std::string::npos)
         << errors;
     EXPECT_EQ(call.SentCount(kPause), 0);
+    // And its reason goes to standard error, naming the file.
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_NE(reasons[0].find("news.ans"), std::string::npos) << reasons[0];
+    EXPECT_TRUE(reasons[0].ends_with("(error 70)")) << reasons[0];
     if (then == Then::kNothing) {
       // The caller saw the whole opened box; ErrorExit sent nothing more.
       EXPECT_TRUE(call.Sent().ends_with(std::string(15, ' ') + kFiring +

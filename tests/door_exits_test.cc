@@ -66,7 +66,7 @@ TEST(ErrorExitTest, WritesTheNumberedEntryAndNothingToTheCaller) {
   StartedDoor t;
   EXPECT_TRUE(t.Run([](Door& d) {
     PrintLine(d, "before");
-    ErrorExit(d, 61);
+    ErrorExit(d, {61, "a file"});
   }));
   EXPECT_EQ(t.dir.Read("door.err"),
             std::string(60, '-') + "\r\n * ERROR 61 03-14-1996 at 10:00:00\r\n");
@@ -78,7 +78,7 @@ TEST(ErrorExitTest, WritesTheNumberedEntryAndNothingToTheCaller) {
 TEST(ErrorExitTest, AnUnwritableLogDirectoryStillExits) {
   StartedDoor t;
   t.door->node.config.logDir = "no/such/dir/";
-  EXPECT_TRUE(t.Run([](Door& d) { ErrorExit(d, 53); }));
+  EXPECT_TRUE(t.Run([](Door& d) { ErrorExit(d, {53, "a file"}); }));
   EXPECT_TRUE(t.fake.line->closed);
   EXPECT_TRUE(t.fake.line->dtrRaised);
   EXPECT_EQ(t.Sent(), "");

@@ -16,7 +16,9 @@ StartedDoor::StartedDoor(StartedDoorOptions options) {
   std::vector<std::string> args;
   if (!options.remote) args.push_back("LOCAL");
   call_ = std::thread([this, args] {
-    RunDoor(fake.platform, args, [this](Door& started) { Entry(started); });
+    RunDoor(
+        fake.platform, args, [this](Door& started) { Entry(started); }, {},
+        TestCall::options);
     std::lock_guard<std::mutex> lock(mutex_);
     door = nullptr;
     ended_ = true;
