@@ -12,6 +12,7 @@ struct CallerSession {
   bool localMode = false;
   std::string comPort;  // "0" to "99", or empty for an unknown port
   std::string lineName;  // the line a DOOR32.SYS names, else empty
+  std::string dropFile;  // the drop file read, as found; empty when none
   std::string connectSpeed;
   std::string shownSpeed;
   std::string portSpeed;

@@ -43,6 +43,7 @@ struct HotKeyState {
 struct CallerOutput {
   std::unique_ptr<Line> line;
   std::vector<FileIdentity> lineFiles;  // what the line's descriptors lead to
+  std::string lineName;  // the line as opened: a device, fd:N, tcp:..., stdio
   ColourTable colours;          // the caller's colour sequences
   std::string pendingPrefix;    // goes in front of the caller's next text
   int pageLineCount = 0;

@@ -86,6 +86,8 @@ void OpenCallersLine(Door& door, const std::string& portProblem,
     }
     throw;
   }
+  door.output.lineName =
+      door.platform.lines.NameOf(session.comPort, session.lineName);
   for (int fd : {door.output.line->PollFd(), door.output.line->WriteFd()}) {
     if (auto identity = IdentityOf(fd)) {
       door.output.lineFiles.push_back(*identity);
@@ -129,6 +131,7 @@ void OpenCallersLine(Door& door, const std::string& portProblem,
         ReadDropFile(door.node.files, dropFile, options.dropFileMode,
                      IsOpenSocket);
     ApplyDropFile(values, session);
+    session.dropFile = dropFile.path;
     portProblem = values.portProblem;
   }
   ChooseConsole(chooseConsole, !session.localMode, session);

@@ -20,17 +20,14 @@ std::string Absolute(const std::string& path) {
 // What kind of line the door was given for COM`port`.
 std::string LineKind(const Door& door) {
   if (door.caller.localMode) return "local";
-  const std::string& port = door.caller.comPort;
-  if (port != "1" && port != "2") return "COM" + port;
-  const char* setting = std::getenv(port == "1" ? "TRESK_COM1" : "TRESK_COM2");
-  if (setting == nullptr || *setting == '\0') {
-    return port == "1" ? "serial /dev/ttyS0" : "serial /dev/ttyS1";
-  }
-  std::string text = setting;
-  if (text.rfind("telnet:", 0) == 0) return "telnet";
-  if (text.rfind("fd:", 0) == 0) return "descriptor";
-  if (text == "stdio") return "stdio";
-  return "terminal " + text;
+  const std::string& name = door.output.lineName;
+  if (name.empty()) return "none";
+  if (name.rfind("telnet:", 0) == 0) return "telnet";
+  if (name.rfind("fd:", 0) == 0) return "descriptor";
+  if (name.rfind("tcp:", 0) == 0) return "tcp " + name.substr(4);
+  if (name == "stdio") return "stdio";
+  if (name.rfind("/dev/ttyS", 0) == 0) return "serial " + name;
+  return "terminal " + name;
 }
 
 bool Running(const Door& door, HotKey key) {
@@ -62,9 +59,8 @@ watch::CallStatus CallView::Status() const {
     return status;
   }
   Door& door = *door_;
-  if (!door.caller.localMode) {
-    status.dropFile =
-        Absolute(door.node.Path(door.node.config.dropFileDir + "door.sys"));
+  if (!door.caller.dropFile.empty()) {
+    status.dropFile = Absolute(door.caller.dropFile);
   }
   status.caller = door.caller.callerName;
   status.location = door.caller.callerLocation;

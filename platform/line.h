@@ -96,6 +96,12 @@ class LineOpener {
                                           const std::string& speed) {
     return Open(lineName, speed);
   }
+  // The name of the line that Open(port) or, with `named` not empty,
+  // OpenNamed(named) opens, for the sysop.
+  virtual std::string NameOf(const std::string& port,
+                             const std::string& named) {
+    return named.empty() ? "COM" + port : named;
+  }
 };
 
 // The name of the line of COM`port` (a number from 1 to 99), as

@@ -171,6 +171,12 @@ class EnvironmentLineOpener final : public LineOpener {
     }
     return OpenLine(lineName, speed);
   }
+  std::string NameOf(const std::string& port,
+                     const std::string& named) override {
+    if (!lineForCall_.empty()) return lineForCall_;
+    return named.empty() ? PortLineName(port) : named;
+  }
+
   // A line the command line named wins over the drop file's too.
   std::unique_ptr<Line> OpenNamed(const std::string& lineName,
                                   const std::string& speed) override {

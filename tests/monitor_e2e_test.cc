@@ -296,6 +296,54 @@ TEST_F(Watching, ASysopsShellOnTheConsoleLeavesTheCallWatchable) {
   EXPECT_EQ(door->Wait(kPatience), 0);
 }
 
+// One game directory, two calls with their own drop files (--dropfile):
+// each is listed with the drop file and the line it has, and a watcher
+// picks one by its drop file or the directory holding it.
+TEST_F(Watching, CallsSharingAGameDirectoryAreToldApartByTheirDropFiles) {
+  std::string game = Node(1);
+  std::filesystem::remove(game + "/DOOR.SYS");
+  for (int n : {1, 2}) {
+    std::string drops = dir.File("drop" + std::to_string(n));
+    std::filesystem::create_directory(drops);
+    DropFile drop;
+    drop.name = "Sharer " + std::to_string(n);
+    dir.Write("drop" + std::to_string(n) + "/DOOR.SYS", DoorSysText(drop));
+  }
+  Pty a, b, watcher;
+  auto start = [&](Pty& line, const std::string& drops) {
+    return std::make_unique<Process>(
+        std::vector<std::string>{TRESK40_PATH, "--dropfile", drops, "--line",
+                                 line.path()},
+        game,
+        std::map<std::string, std::string>{{"TRESK_CONSOLE", "none"},
+                                           {"TRESK_RUNTIME_DIR", runtime}});
+  };
+  auto one = start(a, dir.File("drop1"));
+  auto two = start(b, dir.File("drop2") + "/DOOR.SYS");
+  Expect(a, "Your Whim ?");
+  Expect(b, "Your Whim ?");
+  std::string listed = Nodes();
+  EXPECT_NE(listed.find(dir.File("drop1") + "/DOOR.SYS\tSharer 1"),
+            std::string::npos)
+      << listed;
+  EXPECT_NE(listed.find(dir.File("drop2") + "/DOOR.SYS\tSharer 2"),
+            std::string::npos)
+      << listed;
+  EXPECT_NE(listed.find("\tterminal " + a.path()), std::string::npos)
+      << listed;
+  // The game directory serves both: naming it is ambiguous.
+  auto ambiguous = Tresked(watcher, "--watch " + game);
+  EXPECT_EQ(ambiguous->Wait(kPatience), 1);
+  auto watch = Tresked(watcher, "--watch --read-only " + dir.File("drop2"));
+  Expect(watcher, "Sharer 2");
+  b.Write("Q\r");
+  Expect(watcher, "the call has ended");
+  EXPECT_EQ(watch->Wait(kPatience), 0);
+  a.Write("Q\r");
+  EXPECT_EQ(one->Wait(kPatience), 0);
+  EXPECT_EQ(two->Wait(kPatience), 0);
+}
+
 TEST_F(Watching, ADoorThatDoesNotAnswerIsListedWithinASecond) {
   // A socket that someone listens on and never answers.
   int fd = watch::ListenAt(runtime + "/" + std::to_string(getpid()) + ".sock");

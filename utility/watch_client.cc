@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "platform/dos_error.h"
@@ -71,7 +72,10 @@ std::optional<DoorFound> ChooseDoor(const WatchRequest& request,
     if (wanted.empty() || wanted == s.pid ||
         (!IsPid(wanted) &&
          (RealPath(s.nodeDir) == wanted ||
-          (!s.dropFile.empty() && RealPath(s.dropFile) == wanted)))) {
+          (!s.dropFile.empty() &&
+           (RealPath(s.dropFile) == wanted ||
+            RealPath(std::filesystem::path(s.dropFile).parent_path()) ==
+                wanted))))) {
       matches.push_back(door);
     }
   }
