@@ -33,6 +33,8 @@ struct DoorOptions {
   // A drop file, or the directory holding it, that replaces DOOR.CFG's
   // line 1 for this call.
   std::optional<std::string> dropFile;
+  // The caller's line that --line names, "" when it names none.
+  std::string line;
   // How drop files are read (TRESK_DROPFILE).
   DropFileMode dropFileMode = DropFileMode::kStrict;
   std::string dropFileSetting;  // TRESK_DROPFILE as set, for reports
@@ -41,6 +43,10 @@ struct DoorOptions {
   CallerTerminal terminal;
   // Given the one plain line of a failure's reason; unset, it goes nowhere.
   std::function<void(const std::string& reason)> reportReason;
+  // Lines the program had to say before the call knew its line (a console
+  // that would not open, say): they go out with the reason, and likewise
+  // never onto the caller's line.
+  const std::vector<std::string>* notices = nullptr;
 };
 
 // TRESK_TERMINAL ("classic" or "modern") and TRESK_CHARSET ("cp437" or

@@ -168,6 +168,16 @@ bool IsDirectory(FileSystem& files, const std::string& path) {
 
 }  // namespace
 
+std::string NoDropFileText(const DropFileChoice& choice, DropFileMode mode) {
+  std::string text = choice.path + ": no drop file";
+  if (mode == DropFileMode::kRelaxed) return text + ", nor a DOOR32.SYS";
+  if (choice.door32Beside) {
+    return text + "; a DOOR32.SYS is there (set TRESK_DROPFILE=relaxed to "
+                  "read it)";
+  }
+  return text;
+}
+
 DropFileChoice FindDropFile(FileSystem& files, const std::string& workDir,
                             const std::string& dropFileDir,
                             const std::optional<std::string>& given,
@@ -185,11 +195,12 @@ DropFileChoice FindDropFile(FileSystem& files, const std::string& workDir,
     if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
   }
   std::string doorSys = dir + "door.sys";
-  if (FileExists(files, workDir, doorSys) || !relaxed) {
-    return {ResolveDosPath(files, workDir, doorSys), DropFileKind::kDoorSys,
-            FileExists(files, workDir, doorSys)};
-  }
   std::string door32 = dir + "door32.sys";
+  if (FileExists(files, workDir, doorSys) || !relaxed) {
+    bool found = FileExists(files, workDir, doorSys);
+    return {ResolveDosPath(files, workDir, doorSys), DropFileKind::kDoorSys,
+            found, !found && FileExists(files, workDir, door32)};
+  }
   if (FileExists(files, workDir, door32)) {
     return {ResolveDosPath(files, workDir, door32), DropFileKind::kDoor32Sys,
             true};

@@ -67,7 +67,13 @@ struct DropFileChoice {
   std::string path;
   DropFileKind kind = DropFileKind::kDoorSys;
   bool found = false;
+  // Not found, read exactly: a DOOR32.SYS stands where the DOOR.SYS was
+  // looked for, which only relaxed reading takes.
+  bool door32Beside = false;
 };
+
+// Why there is no drop file, in a line for the sysop.
+std::string NoDropFileText(const DropFileChoice& choice, DropFileMode mode);
 
 // The drop file in `dropFileDir` (DOOR.CFG's line 1, a DOS path from
 // `workDir`) or in `given` (a drop file or the directory holding it, which

@@ -118,12 +118,10 @@ void OpenCallersLine(Door& door, const std::string& portProblem,
                      door.node.config.dropFileDir, options.dropFile,
                      options.dropFileMode);
     if (!dropFile.found) {
-      door.failureReason = "tresk40: " + dropFile.path +
-                    ": no drop file (DOOR.SYS File Not Found!)" +
-                    (options.dropFileMode == DropFileMode::kRelaxed
-                         ? ", nor a DOOR32.SYS"
-                         : "") +
-                    "; a local test run needs LOCAL";
+      door.failureReason = "tresk40: " +
+                           NoDropFileText(dropFile, options.dropFileMode) +
+                           " (DOOR.SYS File Not Found!); a local test run "
+                           "needs LOCAL";
       ChooseConsole(chooseConsole, false, session);
       MissingDropFileNotice(door);
     }
@@ -173,9 +171,13 @@ int RunDoor(Platform& platform, const std::vector<std::string>& args,
   CloseEverything(door);
   platform.console.Flush();
   platform.console.Restore();
-  if (!door.failureReason.empty() && options.reportReason &&
-      !StandardErrorIsCallers(door.output.lineFiles)) {
-    options.reportReason(door.failureReason);
+  if (options.reportReason && !StandardErrorIsCallers(door.output.lineFiles)) {
+    if (options.notices != nullptr) {
+      for (const std::string& notice : *options.notices) {
+        options.reportReason(notice);
+      }
+    }
+    if (!door.failureReason.empty()) options.reportReason(door.failureReason);
   }
   return 0;
 }

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <random>
+#include <string_view>
 #include <vector>
 
 #include "door/door.h"
@@ -62,6 +64,11 @@ std::string LineEnds(const std::string& bytes) {
 // Whether a call's line could open, seen with stat, access and fcntl only:
 // opening a serial port would raise DTR.
 void CheckLine(Report& report, const std::string& lineName) {
+  if (lineName.rfind("tcp:", 0) == 0) {
+    // Connecting would be a call to the host: the check makes none.
+    report.Found("line", lineName + ": a connection the call makes, not tried");
+    return;
+  }
   if (lineName == "stdio") {
     report.Found("line", "stdio: standard input " + DescribeDescriptor(0) +
                              ", standard output " + DescribeDescriptor(1));
@@ -147,16 +154,31 @@ bool ConsoleIsNone(bool remoteCall) {
   return stdioIsLine || !isatty(0) || !isatty(1);
 }
 
+// A setting of the caller's terminal: the value the call uses, and a
+// warning when the one set is none of those the door knows.
+void ReportTerminalSetting(Report& report, const char* setting,
+                           const char* what, const std::string& used,
+                           std::initializer_list<const char*> known) {
+  const char* value = std::getenv(setting);
+  report.Found(what, used + (value != nullptr ? std::string(" (") + setting +
+                                                    "=" + value + ")"
+                                              : ""));
+  if (value == nullptr) return;
+  for (const char* name : known) {
+    if (std::string_view(value) == name) return;
+  }
+  report.Warning(std::string(setting) + "=" + value + " is not one the door " +
+                 "knows: " + used + " is used");
+}
+
 void CheckDropFile(Report& report, Door& door, const DoorOptions& options) {
-  bool relaxed = options.dropFileMode == DropFileMode::kRelaxed;
   DropFileChoice choice =
       FindDropFile(door.node.files, door.node.workDir,
                    door.node.config.dropFileDir, options.dropFile,
                    options.dropFileMode);
   if (!choice.found) {
     report.Found("drop file", choice.path + ": missing");
-    report.Problem(choice.path + ": no drop file" +
-                   (relaxed ? " (nor a DOOR32.SYS)" : "") +
+    report.Problem(NoDropFileText(choice, options.dropFileMode) +
                    "; a call shows \"DOOR.SYS File Not Found!\"");
     return;
   }
@@ -194,6 +216,9 @@ void CheckDropFile(Report& report, Door& door, const DoorOptions& options) {
       report.Warning("COM0 is a local call and there is no console to play "
                      "it on: the call waits for the keyboard time-out");
     }
+  } else if (!options.line.empty()) {
+    report.Found("port", "named by --line: " + options.line);
+    CheckLine(report, options.line);
   } else if (!values.lineName.empty()) {
     report.Found("port", "named by the drop file: " + values.lineName);
     CheckLine(report, values.lineName);
@@ -231,8 +256,12 @@ int CheckNode(Platform& platform, const DoorOptions& options,
     report.Warning("TRESK_DROPFILE=" + options.dropFileSetting +
                    " is not \"relaxed\": drop files are read exactly");
   }
-  report.Found("terminal", Setting("TRESK_TERMINAL", "classic"));
-  report.Found("character set", Setting("TRESK_CHARSET", "cp437"));
+  ReportTerminalSetting(report, "TRESK_TERMINAL", "terminal",
+                        options.terminal.modern ? "modern" : "classic",
+                        {"classic", "modern"});
+  ReportTerminalSetting(report, "TRESK_CHARSET", "character set",
+                        options.terminal.utf8 ? "utf8" : "cp437",
+                        {"cp437", "utf8"});
   try {
     ReadDoorConfig(door.node.files, door.node.Path("DOOR.CFG"),
                    door.node.config);
@@ -255,8 +284,13 @@ int CheckNode(Platform& platform, const DoorOptions& options,
   CheckGameFile(report, door, "tresk.bul", false, false);
   CheckGameFile(report, door, "BOX.DAT", false, true);
   CheckBoxFile(report, door);
-  // The game's own readers, as the game start runs them.
-  try {
+  // The game's own readers, as the game start runs them, when the files
+  // they read are there (a missing one is told above).
+  bool readable = true;
+  for (const char* name : {"TRESK.SYS", "TRESK.DAT", "LASTPLAY.DAT"}) {
+    readable = readable && FileExists(door.node.files, door.node.workDir, name);
+  }
+  if (readable) try {
     LoadTreskStatus(door);
     std::mt19937 random;
     TreskState state;

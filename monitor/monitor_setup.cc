@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 
 #include "platform/signals.h"
 #include "watch/node_sockets.h"
@@ -10,15 +9,13 @@
 
 namespace tresk {
 
-std::string DoorMonitorSocket() {
+std::string DoorMonitorSocket(std::string& notice) {
   watch::RuntimeEnv env = watch::RuntimeEnv::FromProcess();
   std::string dir = watch::DoorRuntimeDir(env);
   std::string why = watch::PrepareRuntimeDir(dir, env.uid);
   if (!why.empty()) {
-    std::fprintf(stderr,
-                 "tresk40: runtime directory %s: %s; the call cannot be "
-                 "watched\n",
-                 dir.c_str(), why.c_str());
+    notice = "tresk40: runtime directory " + dir + ": " + why +
+             "; the call cannot be watched";
     return "";
   }
   for (const watch::NodeSocket& socket : watch::ListSockets(dir)) {

@@ -10,9 +10,9 @@
 namespace tresk {
 
 // The socket of this door, in a runtime directory fit for it, with the
-// sockets of doors that have gone removed; "" (with the reason on standard
-// error) when there is none: the call plays unwatched.
-std::string DoorMonitorSocket();
+// sockets of doors that have gone removed; "" when there is none (and
+// `notice` says why): the call plays unwatched.
+std::string DoorMonitorSocket(std::string& notice);
 
 // How the call ended, as the watchers are told.
 std::string HowTheCallEnded(const CallView& view);

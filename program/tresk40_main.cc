@@ -1,5 +1,6 @@
 // tresk40: the door game, run by a BBS for one caller.
 
+#include <limits.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,7 +26,7 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: tresk40 [--dropfile PATH] [--line VALUE] [LOCAL]\n"
-    "       tresk40 [--dropfile PATH] --check\n"
+    "       tresk40 [--dropfile PATH] [--line VALUE] --check\n"
     "\n"
     "The Tresk door game. Run by a BBS in the node's game directory, it reads\n"
     "DOOR.CFG there and the DOOR.SYS drop file in the directory DOOR.CFG "
@@ -66,6 +67,13 @@ constexpr char kUsage[] =
     "$XDG_RUNTIME_DIR/tresk,\n"
     "                          else /tmp/tresk-<uid>; mode 0700)\n";
 
+// The node directory, where the door is started: absolute, so that every
+// path a reason or the watchers are told is too.
+std::string NodeDirectory() {
+  char here[PATH_MAX];
+  return getcwd(here, sizeof here) != nullptr ? here : "";
+}
+
 bool UsesStdio(const char* setting) {
   return setting != nullptr && tresk::LineUsesStdio(setting);
 }
@@ -92,17 +100,20 @@ int main(int argc, char** argv) {
   }
   tresk::DoorOptions options = tresk::DoorOptionsFromEnvironment();
   if (!args.dropFile.empty()) options.dropFile = args.dropFile;
+  options.line = args.line;
+  std::vector<std::string> notices;
+  options.notices = &notices;
   std::unique_ptr<tresk::Waiter> waiter = tresk::NewSignalWaiter();
   std::unique_ptr<tresk::Clock> clock = tresk::NewSystemClock();
   std::unique_ptr<tresk::Shell> shell;  // made once the monitor is there
   std::unique_ptr<tresk::LineOpener> lines =
-      tresk::NewEnvironmentLineOpener(args.line);
+      tresk::NewEnvironmentLineOpener(options.line);
   if (args.action == tresk::DoorArguments::kCheck) {
     std::unique_ptr<tresk::Shell> noShell = tresk::NewSystemShell();
     std::unique_ptr<tresk::SysopConsole> none =
         tresk::NewHeadlessConsole(*noShell);
     tresk::Platform quiet{*none,  *clock, *waiter, *lines,
-                          tresk::PosixFileSystem(), ""};
+                          tresk::PosixFileSystem(), NodeDirectory()};
     std::string report;
     int status = tresk::CheckNode(quiet, options, report);
     std::fputs(report.c_str(), stdout);
@@ -110,7 +121,8 @@ int main(int argc, char** argv) {
   }
   // The line this call opens, once start-up knows the kind of call.
   std::string callLine;
-  tresk::DeferredConsole console([&shell, &callLine](bool remoteCall) {
+  tresk::DeferredConsole console([&shell, &callLine,
+                                  &notices](bool remoteCall) {
     // The caller's line is never the console; nor, in a remote call, is a
     // terminal that a host made for the door: that is the caller's too,
     // and the console only when TRESK_CONSOLE names it (/dev/tty).
@@ -122,14 +134,17 @@ int main(int argc, char** argv) {
       return tresk::OpenConsole(std::getenv("TRESK_CONSOLE"), stdioIsLine,
                                 *shell);
     } catch (const tresk::DosError& error) {
-      std::fprintf(stderr, "tresk40: console: %s; running without one\n",
-                   error.detail.c_str());
+      notices.push_back("tresk40: console: " + error.detail +
+                        "; running without one");
       return tresk::NewHeadlessConsole(*shell);
     }
   });
   // The sysop's screen is offered to watchers too (tresked --watch).
   tresk::CallView view;
-  tresk::Monitor monitor(tresk::DoorMonitorSocket(), geteuid(), console, view);
+  std::string unwatched;
+  tresk::Monitor monitor(tresk::DoorMonitorSocket(unwatched), geteuid(),
+                         console, view);
+  if (!unwatched.empty()) notices.push_back(unwatched);
   // A sysop's shell on the console leaves the watchers served.
   shell = tresk::NewSystemShell(monitor.WaitFd(), [&monitor] {
     if (monitor.Signalled()) monitor.Service();
@@ -137,7 +152,7 @@ int main(int argc, char** argv) {
   tresk::MonitoredWaiter watchedWaiter(*waiter, monitor);
   tresk::MonitoredConsole watchedConsole(console, monitor, watchedWaiter);
   tresk::Platform platform{watchedConsole, *clock, watchedWaiter, *lines,
-                           tresk::PosixFileSystem(), ""};
+                           tresk::PosixFileSystem(), NodeDirectory()};
   int status = tresk::RunDoor(
       platform, args.tail,
       [&view](tresk::Door& door) {

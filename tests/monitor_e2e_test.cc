@@ -359,10 +359,42 @@ TEST_F(Watching, ADoorThatDoesNotAnswerIsListedWithinASecond) {
 TEST_F(Watching, ARuntimeDirectoryOpenToOthersIsRefusedAndTheCallPlays) {
   chmod(runtime.c_str(), 0755);
   Pty line;
-  auto door = Door(line, Node(1));
+  std::string errors = dir.File("errors.txt");
+  auto door = std::make_unique<Process>(
+      std::vector<std::string>{"/bin/sh", "-c",
+                               std::string("exec ") + TRESK40_PATH + " 2>" +
+                                   errors},
+      Node(1),
+      std::map<std::string, std::string>{{"TRESK_COM1", line.path()},
+                                         {"TRESK_CONSOLE", "none"},
+                                         {"TRESK_RUNTIME_DIR", runtime}});
+  Expect(line, "Your Whim ?");
   EXPECT_TRUE(std::filesystem::is_empty(runtime));
   line.Write("Q\r");
   EXPECT_EQ(door->Wait(kPatience), 0);
+  EXPECT_NE(dir.Read("errors.txt").find("the call cannot be watched"),
+            std::string::npos)
+      << dir.Read("errors.txt");
+}
+
+// When standard error is the caller's line (a host's terminal), what the
+// door would say there goes nowhere: not a byte of it reaches the caller.
+TEST_F(Watching, NothingForTheSysopReachesACallerOnStandardError) {
+  chmod(runtime.c_str(), 0755);
+  Pty caller;
+  auto door = std::make_unique<Process>(
+      std::vector<std::string>{"/bin/sh", "-c",
+                               std::string("exec ") + TRESK40_PATH + " 2>&1"},
+      Node(1),
+      std::map<std::string, std::string>{{"TRESK_COM1", "stdio"},
+                                         {"TRESK_CONSOLE", "/nonexistent"},
+                                         {"TRESK_RUNTIME_DIR", runtime}},
+      caller.slave());
+  Expect(caller, "Your Whim ?");
+  caller.Write("Q\r");
+  EXPECT_EQ(door->Wait(kPatience), 0);
+  caller.Drain(200);
+  EXPECT_EQ(caller.all().find("tresk40:"), std::string::npos) << caller.all();
 }
 
 TEST_F(Watching, APeerOfAnotherUserIsClosedBeforeAByte) {
