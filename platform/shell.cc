@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -53,6 +54,9 @@ class IgnoredInterrupts {
   for (int number : {SIGINT, SIGQUIT, SIGPIPE, SIGHUP, SIGTERM, SIGWINCH}) {
     signal(number, SIG_DFL);
   }
+  // A program killed while its shell runs leaves no shell behind on the
+  // terminal: the shell is hung up as if the terminal had gone.
+  prctl(PR_SET_PDEATHSIG, SIGHUP);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -13,9 +13,11 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include "tests/support/pty_process.h"
 #include "tests/support/test_board.h"
+#include "tests/support/vt_terminal.h"
 #include "watch/node_sockets.h"
 
 namespace tresk::testing {
@@ -126,6 +128,14 @@ TEST_F(Watching, AttachMidCallSeesTheWholeScreenAndSteersIt) {
   Expect(watcher, "Type");
   watcher.Write("echo shell-of-$((6*7))\n");
   Expect(watcher, "shell-of-42");
+  {
+    // As on the console: the banner on row 2, and the shell starts on row 3
+    // under it (where what was typed at it first shows).
+    VtTerminal screen;
+    screen.Feed(watcher.all());
+    EXPECT_EQ(screen.RowOf("Type EXIT to return"), 2);
+    EXPECT_EQ(screen.RowOf("echo shell-of-"), 3);
+  }
   watcher.Write("exit\n");
   Expect(line, "Sysop has returned from DOS.  Press ENTER to Continue...");
 
@@ -195,13 +205,28 @@ TEST_F(Watching, AWatcherKilledInAChatOrAShellLeavesTheDoorSound) {
   }
   Pty shellPty;
   {
-    auto watch = Tresked(shellPty, "--watch");
+    // A shell that tells its process id.
+    dir.Write("shell.sh", "#!/bin/sh\necho $$ >" + dir.File("shell.pid") +
+                              "\nexec /bin/sh\n");
+    chmod(dir.File("shell.sh").c_str(), 0755);
+    auto watch = Tresked(shellPty, "--watch", dir.File("shell.sh"));
     Expect(shellPty, "Ctrl-] detaches");
     shellPty.Write(kF10);
     Expect(line, "Sysop has dropped to DOS.  Please wait...");
     Expect(shellPty, "Type");
+    for (int i = 0; i < 100 && !dir.Exists("shell.pid"); ++i) usleep(20000);
+    pid_t shell = std::atoi(dir.Read("shell.pid").c_str());
+    ASSERT_GT(shell, 0);
     kill(watch->pid(), SIGKILL);
     Expect(line, "Sysop has returned from DOS.");
+    // The watcher's shell goes with it, not left behind on its terminal.
+    auto gone = [shell] {
+      std::ifstream stat("/proc/" + std::to_string(shell) + "/stat");
+      std::string pid, name, state;
+      return !(stat >> pid >> name >> state) || state == "Z";
+    };
+    for (int i = 0; i < 150 && !gone(); ++i) usleep(20000);
+    EXPECT_TRUE(gone());
   }
   line.Write("\rQ\r");
   Expect(line, "Now Returning to");

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -82,6 +84,21 @@ TEST(TreskedTest, CommandLineWritesTheMasterListAndEnds) {
   EXPECT_EQ(utility.out,
             "\x1b[0;1;36;40m\nWorking . . .\n"
             "\x1b[2J\x1b[H\x1b[0m\x1b[2J\x1b[H");
+}
+
+TEST(TreskedTest, WatchingOptionsAloneAreBadUsageNotAListName) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{
+           {"--tab"}, {"--read-only"}, {"--runtime-dir", "/tmp"}}) {
+    Utility utility;
+    utility.dir.Write("BOX.DAT", Boxes(1));
+    EXPECT_EQ(utility.Run("", args), 2) << args[0];
+    EXPECT_NE(utility.err.find("usage"), std::string::npos) << args[0];
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(utility.dir.path()),
+                            std::filesystem::directory_iterator{}),
+              1)
+        << args[0] << ": no list written";
+  }
 }
 
 TEST(TreskedTest, CommandLineWithoutBoxFileWritesNothing) {

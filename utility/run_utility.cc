@@ -61,7 +61,8 @@ int RunMonitorOptions(UtilityIo& io, const std::vector<std::string>& args) {
       rest.push_back(args[i]);
     }
   }
-  if (!nodes && !watch) return -1;
+  bool monitorOption = tab || request.readOnly || !request.runtimeDir.empty();
+  if (!nodes && !watch && !monitorOption) return -1;
   if (nodes == watch || rest.size() > (watch ? 1u : 0u) ||
       (nodes && request.readOnly) || (watch && tab)) {
     io.err << "tresked: usage: tresked --nodes [--tab] | --watch [PID | "

@@ -230,8 +230,10 @@ void WatchSession::Draw() {
 
 void WatchSession::RunShell() {
   Draw();
-  // The banner stays above; the shell starts below it.
-  Out("\x1b[0m\x1b[?25h\x1b[4;1H\x1b[J");
+  // The banner stays above; the shell starts where the door's screen has
+  // its cursor, under the banner, as on the console.
+  Out("\x1b[0m\x1b[?25h\x1b[" + std::to_string(frame_.row) + ";" +
+      std::to_string(frame_.column) + "H\x1b[J");
   terminal_.Restore();
   try {
     NewSystemShell()->Run(-1);
