@@ -117,12 +117,17 @@ void Monitor::Accept() {
         if (refused >= 0) close(refused);
         reserve_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
       }
-      if (reserve_ < 0 && !listenerPaused_) {
+      if (reserve_ < 0) {
         // Not even that: stop listening until a connection closes.
-        epoll_ctl(epoll_, EPOLL_CTL_DEL, listener_, nullptr);
-        listenerPaused_ = true;
+        if (!listenerPaused_) {
+          epoll_ctl(epoll_, EPOLL_CTL_DEL, listener_, nullptr);
+          listenerPaused_ = true;
+        }
+        return;
       }
-      return;
+      // More may be queued behind it, and the kernel reports no new
+      // activity for them: refuse on, and come back to them next pass.
+      continue;
     }
     if (errno != EINTR && errno != ECONNABORTED) return;
   }
@@ -167,7 +172,11 @@ void Monitor::Read(Peer& peer) {
   char bytes[kReadChunk];
   for (int i = 0; i < kReadsPerService && peer.fd >= 0; ++i) {
     ssize_t n = recv(peer.fd, bytes, sizeof bytes, 0);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (n < 0 && errno == EAGAIN) return;
+    if (n < 0 && errno == EINTR) {
+      ioArrived = 1;  // cut short: what is there is read next pass
+      return;
+    }
     if (n <= 0 || !peer.reader.Feed(std::string_view(bytes, n))) {
       Close(peer);
       return;
