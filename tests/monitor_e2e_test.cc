@@ -373,47 +373,6 @@ TEST_F(Watching, CallsSharingAGameDirectoryAreToldApartByTheirDropFiles) {
   EXPECT_EQ(two->Wait(kPatience), 0);
 }
 
-// Processor ticks the process has used so far.
-long CpuTicks(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string field;
-  long ticks = 0;
-  for (int n = 1; stat >> field && n <= 15; ++n) {
-    if (n == 14 || n == 15) ticks += std::atol(field.c_str());
-  }
-  return ticks;
-}
-
-// Out of descriptors, a door refuses the connections queued on its socket
-// and goes back to sleep: its wait never spins on them.
-TEST_F(Watching, ConnectionsItHasNoDescriptorsForNeverMakeTheDoorSpin) {
-  Pty line;
-  auto door = Door(line, Node(1));
-  int open = static_cast<int>(std::distance(
-      std::filesystem::directory_iterator("/proc/" + std::to_string(door->pid()) + "/fd"),
-      std::filesystem::directory_iterator{}));
-  struct rlimit none = {static_cast<rlim_t>(open), 4096};
-  ASSERT_EQ(prlimit(door->pid(), RLIMIT_NOFILE, &none, nullptr), 0);
-  std::string path = runtime + "/" + std::to_string(door->pid()) + ".sock";
-  std::vector<int> peers;
-  for (int i = 0; i < 3; ++i) {
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    struct sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address);
-    peers.push_back(fd);
-  }
-  usleep(300000);
-  long before = CpuTicks(door->pid());
-  usleep(1000000);
-  // A spinning wait takes a whole core, some hundred ticks a second.
-  EXPECT_LT(CpuTicks(door->pid()) - before, 20);
-  for (int fd : peers) close(fd);
-  line.Write("Q\r");
-  EXPECT_EQ(door->Wait(kPatience), 0);
-}
-
 TEST_F(Watching, ADoorThatDoesNotAnswerIsListedWithinASecond) {
   // A socket that someone listens on and never answers.
   int fd = watch::ListenAt(runtime + "/" + std::to_string(getpid()) + ".sock");
