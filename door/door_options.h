@@ -35,6 +35,10 @@ struct DoorOptions {
   std::optional<std::string> dropFile;
   // The caller's line that --line names, "" when it names none.
   std::string line;
+  // Whether descriptor N is a socket the host handed the door (a
+  // DOOR32.SYS handle); unset, any socket open in the door counts. The
+  // program takes its note before it opens descriptors of its own.
+  SocketCheck isHostSocket;
   // How drop files are read (TRESK_DROPFILE).
   DropFileMode dropFileMode = DropFileMode::kStrict;
   std::string dropFileSetting;  // TRESK_DROPFILE as set, for reports

@@ -127,7 +127,8 @@ void OpenCallersLine(Door& door, const std::string& portProblem,
     }
     DropFileValues values =
         ReadDropFile(door.node.files, dropFile, options.dropFileMode,
-                     IsOpenSocket);
+                     options.isHostSocket ? options.isHostSocket
+                                          : SocketCheck(IsOpenSocket));
     ApplyDropFile(values, session);
     session.dropFile = dropFile.path;
     portProblem = values.portProblem;

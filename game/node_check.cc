@@ -186,7 +186,9 @@ void CheckDropFile(Report& report, Door& door, const DoorOptions& options) {
   try {
     std::string bytes = ReadDropFileBytes(door.node.files, choice.path);
     values = ReadDropFile(door.node.files, choice, options.dropFileMode,
-                          IsOpenSocket);
+                          options.isHostSocket
+                              ? options.isHostSocket
+                              : SocketCheck(IsOpenSocket));
     report.Found("drop file",
                  choice.path + " (" +
                      (choice.kind == DropFileKind::kDoor32Sys ? "DOOR32.SYS"

@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "monitor/monitor.h"
 #include "monitor/monitor_setup.h"
 #include "monitor/monitored_platform.h"
+#include "platform/descriptors.h"
 #include "platform/dos_error.h"
 
 namespace {
@@ -81,6 +83,12 @@ bool UsesStdio(const char* setting) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The sockets the host handed the door, noted before the door opens any
+  // descriptor of its own (a DOOR32.SYS names one by its number).
+  std::vector<int> hostSockets;
+  for (int fd = 3; fd < 1024; ++fd) {
+    if (tresk::IsOpenSocket(fd)) hostSockets.push_back(fd);
+  }
   tresk::DoorArguments args = tresk::ParseDoorArguments(
       std::vector<std::string>(argv + 1, argv + argc));
   switch (args.action) {
@@ -101,6 +109,10 @@ int main(int argc, char** argv) {
   tresk::DoorOptions options = tresk::DoorOptionsFromEnvironment();
   if (!args.dropFile.empty()) options.dropFile = args.dropFile;
   options.line = args.line;
+  options.isHostSocket = [&hostSockets](int fd) {
+    return std::find(hostSockets.begin(), hostSockets.end(), fd) !=
+           hostSockets.end();
+  };
   std::vector<std::string> notices;
   options.notices = &notices;
   std::unique_ptr<tresk::Waiter> waiter = tresk::NewSignalWaiter();

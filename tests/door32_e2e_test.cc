@@ -122,5 +122,27 @@ TEST(Door32Stdio, TheCallerGetsNoSysopKeys) {
   EXPECT_NE(dir.Read("door.log").find("Normal door exit"), std::string::npos);
 }
 
+// A handle the host did not hand the door is standard input and output,
+// whatever the door itself has open under that number by the time it reads
+// the drop file (its signal pipe, its watchers' socket...).
+TEST(Door32Stdio, AHandleTheHostDidNotHandOverIsStandardInputAndOutput) {
+  for (int handle = 3; handle <= 12; ++handle) {
+    SCOPED_TRACE(handle);
+    TempDir dir;
+    std::string node = Node(dir, Door32Sys("2", std::to_string(handle)));
+    Pty caller;
+    Process door({TRESK40_PATH}, node,
+                 {{"TRESK_DROPFILE", "relaxed"}, {"TRESK_CONSOLE", "none"}},
+                 caller.slave());
+    bool found = false;
+    caller.ReadUntil("Your Whim ?", kPatience, &found);
+    EXPECT_TRUE(found) << caller.all();
+    caller.Write("Q\r");
+    caller.ReadUntil("Returning to", kPatience, &found);
+    EXPECT_EQ(door.Wait(kPatience), 0);
+    EXPECT_EQ(dir.Read("door.log").find("Lost Carrier"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace tresk::testing
