@@ -115,4 +115,13 @@ std::string CommandTail(const std::vector<std::string>& args) {
   return UpperCase(TrimLeft(joined));
 }
 
+std::string TerminalSafe(std::string_view text) {
+  std::string safe(text);
+  for (char& c : safe) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) c = '?';
+  }
+  return safe;
+}
+
 }  // namespace tresk

@@ -36,6 +36,11 @@ std::string TwoDigits(int value);
 // blanks, leading blanks skipped, a to z upper-cased.
 std::string CommandTail(const std::vector<std::string>& args);
 
+// `text` from outside (a caller's name, a path) as a terminal may be shown
+// it: every control character (below 32, and 127) becomes '?', so that no
+// byte of it can drive the terminal.
+std::string TerminalSafe(std::string_view text);
+
 }  // namespace tresk
 
 #endif  // TRESK_FORMATS_TEXT_H_

@@ -28,7 +28,7 @@ class Report {
  public:
   explicit Report(std::string& out) : out_(out) {}
   void Found(const std::string& what, const std::string& value) {
-    out_ += what + ": " + value + "\n";
+    out_ += what + ": " + TerminalSafe(value) + "\n";
   }
   void Warning(const std::string& text) { warnings_.push_back(text); }
   void Problem(const std::string& text) { problems_.push_back(text); }
@@ -37,8 +37,12 @@ class Report {
             std::to_string(error.number) + ")");
   }
   int Finish() {
-    for (const std::string& w : warnings_) out_ += "warning: " + w + "\n";
-    for (const std::string& p : problems_) out_ += "problem: " + p + "\n";
+    for (const std::string& w : warnings_) {
+      out_ += "warning: " + TerminalSafe(w) + "\n";
+    }
+    for (const std::string& p : problems_) {
+      out_ += "problem: " + TerminalSafe(p) + "\n";
+    }
     if (!problems_.empty()) return 1;
     out_ += "ready\n";
     return 0;

@@ -74,6 +74,13 @@ TEST(NumericValueTest, HugeNumbersStayFinite) {
   EXPECT_EQ(NumericValue(std::string(100000, '9')) > 0, true);
 }
 
+TEST(TextTest, TerminalSafeLeavesNoControlByte) {
+  EXPECT_EQ(TerminalSafe("Eve\x1b]2;title\x07\x1b[2J"), "Eve?]2;title??[2J");
+  EXPECT_EQ(TerminalSafe("tab\there\x7f\r\n"), "tab?here???");
+  // Code page 437 letters stay as they are.
+  EXPECT_EQ(TerminalSafe("Ren\x82 M\x81ller"), "Ren\x82 M\x81ller");
+}
+
 TEST(TextTest, CaseTrimNumbersAndFields) {
   EXPECT_EQ(UpperCase("john smith \x82"), "JOHN SMITH \x82");
   EXPECT_EQ(Trim("  a b \t "), "a b \t");

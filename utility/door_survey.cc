@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "formats/text.h"
 #include "watch/runtime_dir.h"
 
 namespace tresk {
@@ -151,10 +152,9 @@ int ListNodes(const std::string& runtimeDir, bool tab, std::ostream& out,
   std::vector<size_t> widths(rows[0].size(), 0);
   for (auto& row : rows) {
     for (size_t i = 0; i < row.size(); ++i) {
-      // Fields come from the door: no tab or line end may split a line.
-      for (char& c : row[i]) {
-        if (static_cast<unsigned char>(c) < 32) c = ' ';
-      }
+      // Fields come from the door: no control byte may drive the
+      // terminal, nor a tab or line end split a line.
+      row[i] = TerminalSafe(row[i]);
       widths[i] = std::max(widths[i], row[i].size());
     }
   }

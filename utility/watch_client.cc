@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "formats/text.h"
 #include "platform/dos_error.h"
 #include "platform/key_decoder.h"
 #include "platform/screen_renderer.h"
@@ -89,8 +90,8 @@ std::optional<DoorFound> ChooseDoor(const WatchRequest& request,
         << (request.target.empty() ? "in progress" : "at " + request.target)
         << "; name one by its process id:\n";
     for (const DoorFound& door : matches) {
-      err << "  " << door.status.pid << "  " << door.status.nodeDir << "  "
-          << door.status.caller << "\n";
+      err << "  " << door.status.pid << "  " << TerminalSafe(door.status.nodeDir)
+          << "  " << TerminalSafe(door.status.caller) << "\n";
     }
   }
   err.flush();
