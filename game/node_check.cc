@@ -175,6 +175,13 @@ void ReportTerminalSetting(Report& report, const char* setting,
                  "knows: " + used + " is used");
 }
 
+// How many lines the drop file has, as far as a call reads it.
+std::string LineCount(int lines) {
+  constexpr int kRead = 52;  // a call reads no drop file further
+  return lines >= kRead ? std::to_string(kRead) + " lines or more"
+                        : std::to_string(lines) + " lines";
+}
+
 void CheckDropFile(Report& report, Door& door, const DoorOptions& options) {
   DropFileChoice choice =
       FindDropFile(door.node.files, door.node.workDir,
@@ -197,7 +204,7 @@ void CheckDropFile(Report& report, Door& door, const DoorOptions& options) {
                  choice.path + " (" +
                      (choice.kind == DropFileKind::kDoor32Sys ? "DOOR32.SYS"
                                                               : "DOOR.SYS") +
-                     ", " + std::to_string(values.lines) + " lines, " +
+                     ", " + LineCount(values.lines) + ", " +
                      LineEnds(bytes) + ")");
   } catch (const DosError& error) {
     report.Found("drop file", choice.path);

@@ -351,9 +351,10 @@ void Monitor::Show() {
       peer->behind = true;
       continue;
     }
-    std::string changes = watch::EncodeChanges(peer->last, next);
+    // A cursor that moved (or showed or hid) is a change too.
+    if (peer->last == next) continue;
+    Queue(*peer, watch::EncodeChanges(peer->last, next));
     peer->last = next;
-    if (changes.size() > watch::kHeaderSize + 3) Queue(*peer, changes);
   }
   Reap();
 }

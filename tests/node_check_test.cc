@@ -70,7 +70,7 @@ TEST(NodeCheckTest, AGoodNodeIsReady) {
   Checked c = Check(call);
   EXPECT_EQ(c.status, 0) << c.report;
   for (const char* found :
-       {"drop file: " /* path */, "(DOOR.SYS, 52 lines, CR LF)",
+       {"drop file: " /* path */, "(DOOR.SYS, 52 lines or more, CR LF)",
         "caller: John Smith\n", "location: Springfield, IL\n",
         "minutes: 60\n", "graphics: ANSI colour\n", "port: COM1: /dev/null\n",
         "line: /dev/null: present, readable and writable\n",
