@@ -10,7 +10,7 @@ namespace tresk {
 struct CallerSession {
   std::string commandTail;
   bool localMode = false;
-  std::string comPort;  // "0" to "99", or empty for an unknown port
+  std::string comPort;   // "0" to "99", or empty for an unknown port
   std::string lineName;  // the line a DOOR32.SYS names, else empty
   std::string dropFile;  // the drop file read, as found; empty when none
   std::string connectSpeed;

@@ -19,8 +19,8 @@
 #include "door/door_colour.h"
 #include "door/door_config.h"
 #include "door/door_platform.h"
-#include "platform/dos_error.h"
 #include "platform/descriptors.h"
+#include "platform/dos_error.h"
 
 namespace tresk {
 

@@ -24,11 +24,16 @@ int ColourNumber(const std::string& line, int highest) {
 std::optional<DoorConfigError> ParseDoorConfig(std::string_view bytes,
                                                DoorConfig& config) {
   DosText text(bytes);
-  std::string* texts[] = {&config.dropFileDir,  &config.boardName,
-                          &config.spareLine3,   &config.spareLine4,
-                          &config.lockedSpeed,  nullptr,
-                          nullptr,              &config.logDir,
-                          &config.plainNewsFile, &config.ansiNewsFile,
+  std::string* texts[] = {&config.dropFileDir,
+                          &config.boardName,
+                          &config.spareLine3,
+                          &config.spareLine4,
+                          &config.lockedSpeed,
+                          nullptr,
+                          nullptr,
+                          &config.logDir,
+                          &config.plainNewsFile,
+                          &config.ansiNewsFile,
                           &config.inputTimeoutMinutes};
   std::string line;
   for (int n = 1; n <= kConfigLines; ++n) {
@@ -56,8 +61,7 @@ void ReadDoorConfig(FileSystem& files, const std::string& path,
   if (auto error = ParseDoorConfig(bytes, config)) {
     throw DosError{dos::kInputPastEnd,
                    path + " line " + std::to_string(error->lines + 1) +
-                       ": the file ends after " +
-                       std::to_string(error->lines) +
+                       ": the file ends after " + std::to_string(error->lines) +
                        " lines; DOOR.CFG needs 11"};
   }
 }

@@ -88,11 +88,10 @@ DropFileResult ParseDoorSys(std::string_view bytes, DropFileMode mode) {
   values.lines = read.count;
   values.comPort = relaxed ? RelaxedPort(lines[1]) : StrictPort(lines[1]);
   if (values.comPort.empty()) {
-    values.portProblem =
-        "line 1: " + Quoted(lines[1]) +
-        (relaxed ? " is not COMn (n from 0 to 99)"
-                 : " is not COM0:, COM1: or COM2: (set "
-                   "TRESK_DROPFILE=relaxed for this host)");
+    values.portProblem = "line 1: " + Quoted(lines[1]) +
+                         (relaxed ? " is not COMn (n from 0 to 99)"
+                                  : " is not COM0:, COM1: or COM2: (set "
+                                    "TRESK_DROPFILE=relaxed for this host)");
   }
   auto number = [&](const std::string& line) {
     return relaxed ? Trim(line) : line;
@@ -143,8 +142,8 @@ DropFileResult ParseDoor32Sys(std::string_view bytes,
   if (emulation == "0" || emulation == "ASCII") {
     values.graphicsMode = "M";
   } else if (emulation == "1" || emulation == "2" || emulation == "3" ||
-             emulation == "4" || emulation == "ANSI" ||
-             emulation == "AVATAR" || emulation == "RIP") {
+             emulation == "4" || emulation == "ANSI" || emulation == "AVATAR" ||
+             emulation == "RIP") {
     values.graphicsMode = "G";
   }
   return values;
@@ -172,8 +171,9 @@ std::string NoDropFileText(const DropFileChoice& choice, DropFileMode mode) {
   std::string text = choice.path + ": no drop file";
   if (mode == DropFileMode::kRelaxed) return text + ", nor a DOOR32.SYS";
   if (choice.door32Beside) {
-    return text + "; a DOOR32.SYS is there (set TRESK_DROPFILE=relaxed to "
-                  "read it)";
+    return text +
+           "; a DOOR32.SYS is there (set TRESK_DROPFILE=relaxed to "
+           "read it)";
   }
   return text;
 }

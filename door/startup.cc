@@ -113,15 +113,14 @@ void OpenCallersLine(Door& door, const std::string& portProblem,
   if (session.LocalTestRun()) {
     LocalTestSetUp(session);
   } else {
-    DropFileChoice dropFile =
-        FindDropFile(door.node.files, door.node.workDir,
-                     door.node.config.dropFileDir, options.dropFile,
-                     options.dropFileMode);
+    DropFileChoice dropFile = FindDropFile(
+        door.node.files, door.node.workDir, door.node.config.dropFileDir,
+        options.dropFile, options.dropFileMode);
     if (!dropFile.found) {
-      door.failureReason = "tresk40: " +
-                           NoDropFileText(dropFile, options.dropFileMode) +
-                           " (DOOR.SYS File Not Found!); a local test run "
-                           "needs LOCAL";
+      door.failureReason =
+          "tresk40: " + NoDropFileText(dropFile, options.dropFileMode) +
+          " (DOOR.SYS File Not Found!); a local test run "
+          "needs LOCAL";
       ChooseConsole(chooseConsole, false, session);
       MissingDropFileNotice(door);
     }

@@ -26,7 +26,8 @@ std::string ReadTextFile(FileSystem& files, const std::string& path,
   size_t lines = 0;
   size_t lineLength = 0;
   while (lines < maxLines) {
-    if (int error = file->ReadAt(offset, kChunk, chunk)) ThrowErrno(error, path);
+    if (int error = file->ReadAt(offset, kChunk, chunk))
+      ThrowErrno(error, path);
     if (chunk.empty()) break;
     offset += chunk.size();
     for (size_t pos = 0; pos < chunk.size() && lines < maxLines;) {

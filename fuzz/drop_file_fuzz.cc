@@ -37,7 +37,8 @@ void CheckValues(const tresk::DropFileResult& result, bool strict) {
   }
   const auto& values = std::get<tresk::DropFileValues>(result);
   if (strict) {
-    Check(OneOf(values.comPort, {"0", "1", "2", ""}), "port is 0, 1, 2 or none");
+    Check(OneOf(values.comPort, {"0", "1", "2", ""}),
+          "port is 0, 1, 2 or none");
   } else {
     Check(values.comPort.empty() ||
               (values.comPort.size() <= 2 &&

@@ -86,8 +86,8 @@ void CheckLine(Report& report, const std::string& lineName) {
     std::string number = lineName.substr(kind.size());
     bool digits = !number.empty() && number.size() <= 9 &&
                   number.find_first_not_of("0123456789") == std::string::npos;
-    std::string what = digits ? DescribeDescriptor(std::stoi(number))
-                              : "no descriptor number";
+    std::string what =
+        digits ? DescribeDescriptor(std::stoi(number)) : "no descriptor number";
     report.Found("line", lineName + ": " + what);
     if (what.find("reading and writing") == std::string::npos) {
       report.Problem("line " + lineName + ": " + what +
@@ -183,10 +183,9 @@ std::string LineCount(int lines) {
 }
 
 void CheckDropFile(Report& report, Door& door, const DoorOptions& options) {
-  DropFileChoice choice =
-      FindDropFile(door.node.files, door.node.workDir,
-                   door.node.config.dropFileDir, options.dropFile,
-                   options.dropFileMode);
+  DropFileChoice choice = FindDropFile(door.node.files, door.node.workDir,
+                                       door.node.config.dropFileDir,
+                                       options.dropFile, options.dropFileMode);
   if (!choice.found) {
     report.Found("drop file", choice.path + ": missing");
     report.Problem(NoDropFileText(choice, options.dropFileMode) +
@@ -197,15 +196,14 @@ void CheckDropFile(Report& report, Door& door, const DoorOptions& options) {
   try {
     std::string bytes = ReadDropFileBytes(door.node.files, choice.path);
     values = ReadDropFile(door.node.files, choice, options.dropFileMode,
-                          options.isHostSocket
-                              ? options.isHostSocket
-                              : SocketCheck(IsOpenSocket));
+                          options.isHostSocket ? options.isHostSocket
+                                               : SocketCheck(IsOpenSocket));
     report.Found("drop file",
                  choice.path + " (" +
                      (choice.kind == DropFileKind::kDoor32Sys ? "DOOR32.SYS"
                                                               : "DOOR.SYS") +
-                     ", " + LineCount(values.lines) + ", " +
-                     LineEnds(bytes) + ")");
+                     ", " + LineCount(values.lines) + ", " + LineEnds(bytes) +
+                     ")");
   } catch (const DosError& error) {
     report.Found("drop file", choice.path);
     report.Problem(error);
@@ -220,14 +218,15 @@ void CheckDropFile(Report& report, Door& door, const DoorOptions& options) {
                                                           "named)");
   bool local = values.localMode;
   std::string console = Setting("TRESK_CONSOLE", "unset");
-  report.Found("console", console + (ConsoleIsNone(!local)
-                                         ? " (no console)"
-                                         : " (a console to play on)"));
+  report.Found("console",
+               console + (ConsoleIsNone(!local) ? " (no console)"
+                                                : " (a console to play on)"));
   if (local) {
     report.Found("port", "COM0: a local call, no line");
     if (ConsoleIsNone(false)) {
-      report.Warning("COM0 is a local call and there is no console to play "
-                     "it on: the call waits for the keyboard time-out");
+      report.Warning(
+          "COM0 is a local call and there is no console to play "
+          "it on: the call waits for the keyboard time-out");
     }
   } else if (!options.line.empty()) {
     report.Found("port", "named by --line: " + options.line);
@@ -256,14 +255,13 @@ int CheckNode(Platform& platform, const DoorOptions& options,
               std::string& out) {
   Report report(out);
   Door door(platform);
-  std::string mode = options.dropFileMode == DropFileMode::kRelaxed
-                         ? "relaxed"
-                         : "strict";
-  report.Found("drop-file mode",
-               mode + (options.dropFileSetting.empty()
-                           ? ""
-                           : " (TRESK_DROPFILE=" + options.dropFileSetting +
-                                 ")"));
+  std::string mode =
+      options.dropFileMode == DropFileMode::kRelaxed ? "relaxed" : "strict";
+  report.Found(
+      "drop-file mode",
+      mode + (options.dropFileSetting.empty()
+                  ? ""
+                  : " (TRESK_DROPFILE=" + options.dropFileSetting + ")"));
   if (!options.dropFileSetting.empty() && mode == "strict" &&
       UpperCase(Trim(options.dropFileSetting)) != "STRICT") {
     report.Warning("TRESK_DROPFILE=" + options.dropFileSetting +
@@ -304,13 +302,13 @@ int CheckNode(Platform& platform, const DoorOptions& options,
     readable = readable && FileExists(door.node.files, door.node.workDir, name);
   }
   if (readable) try {
-    LoadTreskStatus(door);
-    std::mt19937 random;
-    TreskState state;
-    LoadTreskState(door, random, state);
-  } catch (const DosError& error) {
-    report.Problem(error);
-  }
+      LoadTreskStatus(door);
+      std::mt19937 random;
+      TreskState state;
+      LoadTreskState(door, random, state);
+    } catch (const DosError& error) {
+      report.Problem(error);
+    }
   return report.Finish();
 }
 

@@ -31,7 +31,6 @@ class CallView {
   std::string ending_;
 };
 
-
 }  // namespace tresk
 
 #endif  // TRESK_MONITOR_CALL_VIEW_H_

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-
 #include "platform/signals.h"
 #include "watch/node_sockets.h"
 #include "watch/runtime_dir.h"

@@ -1,7 +1,7 @@
 #include "platform/descriptors.h"
 
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,8 +36,8 @@ std::string DescribeDescriptor(int fd) {
   struct stat info;
   int flags = fd >= 0 ? fcntl(fd, F_GETFL) : -1;
   if (flags < 0 || fstat(fd, &info) != 0) return "not open";
-  std::string kind = S_ISSOCK(info.st_mode)  ? "a socket"
-                     : isatty(fd)            ? "a terminal"
+  std::string kind = S_ISSOCK(info.st_mode)   ? "a socket"
+                     : isatty(fd)             ? "a terminal"
                      : S_ISFIFO(info.st_mode) ? "a pipe"
                      : S_ISREG(info.st_mode)  ? "a file"
                                               : "a device";

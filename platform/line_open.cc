@@ -250,5 +250,4 @@ std::string PortLineName(const std::string& port) {
   return name;
 }
 
-
 }  // namespace tresk

@@ -2,10 +2,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/syscall.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -80,9 +80,10 @@ class IgnoredInterrupts {
 // Waits for `child` to end. While it runs, `serve` is called whenever
 // `serveFd` is readable, where the kernel can tell a child's end on a
 // descriptor (pidfd); elsewhere the wait serves nothing.
-void WaitForChild(pid_t child, int serveFd, const std::function<void()>& serve) {
-  int pidfd = serveFd >= 0 ? static_cast<int>(syscall(SYS_pidfd_open, child, 0))
-                           : -1;
+void WaitForChild(pid_t child, int serveFd,
+                  const std::function<void()>& serve) {
+  int pidfd =
+      serveFd >= 0 ? static_cast<int>(syscall(SYS_pidfd_open, child, 0)) : -1;
   if (pidfd >= 0) {
     for (;;) {
       struct pollfd fds[2] = {{pidfd, POLLIN, 0}, {serveFd, POLLIN, 0}};

@@ -42,7 +42,8 @@ constexpr char kUsage[] =
     "                          DOOR.SYS names: any value of TRESK_COM1, or\n"
     "                          tcp:HOST:PORT to connect to a port the BBS\n"
     "                          listens on\n"
-    "  --check                 read the node's files as a call would, say what\n"
+    "  --check                 read the node's files as a call would, say "
+    "what\n"
     "                          was found; exit 1 on a problem\n"
     "  --help, --version       this text; the version\n"
     "\n"
@@ -52,8 +53,10 @@ constexpr char kUsage[] =
     "                          terminal when it was made for the door, as a\n"
     "                          BBS host does, else /dev/ttyS0 and /dev/ttyS1)\n"
     "  TRESK_DROPFILE=relaxed  read DOOR.SYS as today's hosts write it, and\n"
-    "                          DOOR32.SYS; COMn up to COM99 through TRESK_COMn\n"
-    "                          or TRESK_COM (fd or telnet alone: descriptor n)\n"
+    "                          DOOR32.SYS; COMn up to COM99 through "
+    "TRESK_COMn\n"
+    "                          or TRESK_COM (fd or telnet alone: descriptor "
+    "n)\n"
     "  TRESK_CONSOLE           the sysop's terminal: a device path, or none\n"
     "                          (default: this terminal, when it is not the "
     "line\n"
@@ -124,8 +127,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<tresk::Shell> noShell = tresk::NewSystemShell();
     std::unique_ptr<tresk::SysopConsole> none =
         tresk::NewHeadlessConsole(*noShell);
-    tresk::Platform quiet{*none,  *clock, *waiter, *lines,
-                          tresk::PosixFileSystem(), NodeDirectory()};
+    tresk::Platform quiet{
+        *none,          *clock, *waiter, *lines, tresk::PosixFileSystem(),
+        NodeDirectory()};
     std::string report;
     int status = tresk::CheckNode(quiet, options, report);
     std::fputs(report.c_str(), stdout);
@@ -133,24 +137,24 @@ int main(int argc, char** argv) {
   }
   // The line this call opens, once start-up knows the kind of call.
   std::string callLine;
-  tresk::DeferredConsole console([&shell, &callLine,
-                                  &notices](bool remoteCall) {
-    // The caller's line is never the console; nor, in a remote call, is a
-    // terminal that a host made for the door: that is the caller's too,
-    // and the console only when TRESK_CONSOLE names it (/dev/tty).
-    bool stdioIsLine = UsesStdio(std::getenv("TRESK_COM1")) ||
-                       UsesStdio(std::getenv("TRESK_COM2")) ||
-                       (remoteCall && (tresk::LineUsesStdio(callLine) ||
-                                       tresk::StdinIsOwnSessionTerminal()));
-    try {
-      return tresk::OpenConsole(std::getenv("TRESK_CONSOLE"), stdioIsLine,
-                                *shell);
-    } catch (const tresk::DosError& error) {
-      notices.push_back("tresk40: console: " + error.detail +
-                        "; running without one");
-      return tresk::NewHeadlessConsole(*shell);
-    }
-  });
+  tresk::DeferredConsole console(
+      [&shell, &callLine, &notices](bool remoteCall) {
+        // The caller's line is never the console; nor, in a remote call, is a
+        // terminal that a host made for the door: that is the caller's too,
+        // and the console only when TRESK_CONSOLE names it (/dev/tty).
+        bool stdioIsLine = UsesStdio(std::getenv("TRESK_COM1")) ||
+                           UsesStdio(std::getenv("TRESK_COM2")) ||
+                           (remoteCall && (tresk::LineUsesStdio(callLine) ||
+                                           tresk::StdinIsOwnSessionTerminal()));
+        try {
+          return tresk::OpenConsole(std::getenv("TRESK_CONSOLE"), stdioIsLine,
+                                    *shell);
+        } catch (const tresk::DosError& error) {
+          notices.push_back("tresk40: console: " + error.detail +
+                            "; running without one");
+          return tresk::NewHeadlessConsole(*shell);
+        }
+      });
   // The sysop's screen is offered to watchers too (tresked --watch).
   tresk::CallView view;
   std::string unwatched;
@@ -163,8 +167,9 @@ int main(int argc, char** argv) {
   });
   tresk::MonitoredWaiter watchedWaiter(*waiter, monitor);
   tresk::MonitoredConsole watchedConsole(console, monitor, watchedWaiter);
-  tresk::Platform platform{watchedConsole, *clock, watchedWaiter, *lines,
-                           tresk::PosixFileSystem(), NodeDirectory()};
+  tresk::Platform platform{
+      watchedConsole,           *clock,         watchedWaiter, *lines,
+      tresk::PosixFileSystem(), NodeDirectory()};
   int status = tresk::RunDoor(
       platform, args.tail,
       [&view](tresk::Door& door) {
@@ -177,9 +182,10 @@ int main(int argc, char** argv) {
         tresk::GameStart(door);
       },
       [&](bool remoteCall, const tresk::CallerSession& caller) {
-        callLine = !args.line.empty()        ? args.line
-                   : !caller.lineName.empty() ? caller.lineName
-                                              : tresk::PortLineName(caller.comPort);
+        callLine = !args.line.empty() ? args.line
+                   : !caller.lineName.empty()
+                       ? caller.lineName
+                       : tresk::PortLineName(caller.comPort);
         console.Choose(remoteCall);
       },
       options);

@@ -4,7 +4,8 @@
 // in tests/transcripts/. A change of structure must leave them all the same.
 //
 // To record again after a change that is meant to alter what a call does:
-//   TRESK_RECORD_TRANSCRIPTS=1 build/tresk_tests --gtest_filter='CallTranscript*'
+//   TRESK_RECORD_TRANSCRIPTS=1 build/tresk_tests
+//   --gtest_filter='CallTranscript*'
 // and read the difference in git before committing it.
 
 #include <gtest/gtest.h>
@@ -266,7 +267,8 @@ TEST_P(CallTranscript, IsAsRecorded) {
   std::string path = std::string(TRESK_SOURCE_DIR) + "/tests/transcripts/" +
                      scripted.name + ".txt";
   if (std::getenv("TRESK_RECORD_TRANSCRIPTS") != nullptr) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::filesystem::create_directories(
+        std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << actual;
     return;
   }
@@ -286,7 +288,9 @@ TEST_P(CallTranscript, IsAsRecorded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, CallTranscript, ::testing::ValuesIn(kCalls),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace tresk::testing

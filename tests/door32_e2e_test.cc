@@ -37,8 +37,8 @@ std::string Node(TempDir& dir, const std::string& door32) {
 // Reads `fd` until `needle` has arrived or the patience is gone.
 std::string ReadUntil(int fd, const std::string& needle) {
   std::string got;
-  for (int waited = 0; got.find(needle) == std::string::npos &&
-                       waited < kPatience;
+  for (int waited = 0;
+       got.find(needle) == std::string::npos && waited < kPatience;
        waited += 50) {
     struct pollfd p = {fd, POLLIN, 0};
     if (poll(&p, 1, 50) <= 0) continue;
@@ -82,13 +82,10 @@ TEST_P(Door32Socket, PlaysOverTheHostsSocket) {
   close(pair[1]);
 }
 
-INSTANTIATE_TEST_SUITE_P(CommTypes, Door32Socket,
-                         ::testing::Values("2", "0"),
-                         [](const auto& info) {
-                           return std::string(info.param[0] == '2'
-                                                  ? "Telnet"
-                                                  : "LocalWithSocket");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    CommTypes, Door32Socket, ::testing::Values("2", "0"), [](const auto& info) {
+      return std::string(info.param[0] == '2' ? "Telnet" : "LocalWithSocket");
+    });
 
 // Comm type 0 with no socket: the caller is on standard input and output,
 // here a terminal the door does not lead. It is the caller's line, never

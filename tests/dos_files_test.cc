@@ -1,4 +1,3 @@
-#include "formats/text_file.h"
 #include "platform/dos_files.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 
 #include <filesystem>
 
+#include "formats/text_file.h"
 #include "platform/dos_error.h"
 #include "platform/file_exists.h"
 #include "tests/support/test_board.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "door/drop_file.h"
 #include "door/door_config.h"
+#include "door/drop_file.h"
 #include "formats/text_file.h"
 #include "platform/dos_error.h"
 #include "platform/dos_files.h"

@@ -2,10 +2,9 @@
 // relaxed (TRESK_DROPFILE=relaxed): each host's file reaches the main menu
 // over the right kind of line, with the caller's name, minutes and colour.
 
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
@@ -79,9 +78,8 @@ Lines DoorSys(const std::string& port, int count, const std::string& speed,
 // name, handle, security, minutes, emulation, node.
 Lines Door32Sys(const std::string& type, const std::string& handle,
                 const std::string& emulation, bool realName = true) {
-  return {{type, handle, "38400", "Host BBS", "7",
-           realName ? "John Smith" : "", "JSmith", "10", "60", emulation,
-           "1"}};
+  return {{type, handle, "38400", "Host BBS", "7", realName ? "John Smith" : "",
+           "JSmith", "10", "60", emulation, "1"}};
 }
 
 constexpr int kNotice = -1;  // the missing-drop-file notice
@@ -97,14 +95,17 @@ struct HostCase {
 };
 
 std::vector<HostCase> HostCases() {
-  auto lf = [](Lines l) { l.end = "\n"; return l; };
+  auto lf = [](Lines l) {
+    l.end = "\n";
+    return l;
+  };
   return {
       {"Synchronet (native)", "door.sys",
-       [](int) { return DoorSys("COM1:", 52, "57600", "60", "GR"); }, 0,
-       "COM1", true},
+       [](int) { return DoorSys("COM1:", 52, "57600", "60", "GR"); }, 0, "COM1",
+       true},
       {"ENiGMA DOOR.SYS", "DOOR.SYS",
-       [](int) { return DoorSys("COM1:", 52, "57600", "60", "GR"); }, 0,
-       "COM1", true},
+       [](int) { return DoorSys("COM1:", 52, "57600", "60", "GR"); }, 0, "COM1",
+       true},
       {"WWIV on Linux", "door.sys",
        [lf](int) { return lf(DoorSys("COM1", 52, "38400", "60", "GR")); }, 68,
        "COM1", true},
@@ -115,7 +116,9 @@ std::vector<HostCase> HostCases() {
        [](int) { return DoorSys("COM1:", 52, "19200", "60", "RIP"); }, 0,
        "COM1", true},
       {"Telegard Linux", "DOOR.SYS",
-       [lf](int) { return lf(DoorSys(" COM1: ", 31, "  2400", "   60", " GR ")); },
+       [lf](int) {
+         return lf(DoorSys(" COM1: ", 31, "  2400", "   60", " GR "));
+       },
        62, "COM1", true},
       {"Maximus fork", "Door.Sys",
        [](int) { return DoorSys("COM5:", 31, "38400", "60", "NG"); }, 62,
@@ -130,8 +133,7 @@ std::vector<HostCase> HostCases() {
        [lf](int fd) { return lf(Door32Sys("0", std::to_string(fd), "1")); },
        kNotice, "telnet:", true},
       {"stdio host, handle not open", "DOOR32.SYS",
-       [](int) { return Door32Sys("0", "250", "0"); }, kNotice, "stdio",
-       false},
+       [](int) { return Door32Sys("0", "250", "0"); }, kNotice, "stdio", false},
       {"serial board DOOR32.SYS, alias only", "DOOR32.SYS",
        [](int) { return Door32Sys("1", "0", "RIP", false); }, kNotice, "COM1",
        true, "JSmith"},
@@ -155,7 +157,7 @@ Outcome RunHost(const HostCase& c, DropFileMode mode, int socketFd) {
   AnyLineOpener opener(call.fake.lines);
   Platform platform = call.fake.platform;
   Platform withOpener{platform.console, platform.clock, platform.waiter,
-                      opener, platform.files, platform.workDir};
+                      opener,           platform.files, platform.workDir};
   Outcome out;
   DoorOptions options;
   options.dropFileMode = mode;
@@ -269,7 +271,9 @@ TEST(HostDropFilesTest, DropFileOptionNamesAFileOrItsDirectory) {
   struct Case {
     const char* given;
     bool found;
-  } cases[] = {{"node2", true}, {"node2/", true}, {"node2/DOOR.SYS", true},
+  } cases[] = {{"node2", true},
+               {"node2/", true},
+               {"node2/DOOR.SYS", true},
                {"node3", false}};
   for (const Case& c : cases) {
     TestCall call;
@@ -282,10 +286,10 @@ TEST(HostDropFilesTest, DropFileOptionNamesAFileOrItsDirectory) {
     DoorOptions options;
     options.dropFile = c.given;
     RunDoor(call.fake.platform, {}, GameStart, {}, options);
-    EXPECT_EQ(call.dir.Read("LASTPLAY.DAT").find("Mary") != std::string::npos ||
-                  call.dir.Read("door.log").find("Mary Jones") !=
-                      std::string::npos,
-              c.found)
+    EXPECT_EQ(
+        call.dir.Read("LASTPLAY.DAT").find("Mary") != std::string::npos ||
+            call.dir.Read("door.log").find("Mary Jones") != std::string::npos,
+        c.found)
         << c.given;
   }
 }
@@ -301,23 +305,33 @@ TEST(HostDropFilesTest, PortsFindTheirLineInTheEnvironment) {
       {"strict COM2 set", {{"TRESK_COM2", "fd:4"}}, "2", "fd:4"},
       {"strict ignores TRESK_COM", {{"TRESK_COM", "stdio"}}, "1", "/dev/ttyS0"},
       {"strict has no COM3", {{"TRESK_COM3", "stdio"}}, "3", ""},
-      {"relaxed COM3 default", {{"TRESK_DROPFILE", "relaxed"}}, "3",
+      {"relaxed COM3 default",
+       {{"TRESK_DROPFILE", "relaxed"}},
+       "3",
        "/dev/ttyS2"},
       {"relaxed TRESK_COM for every port",
-       {{"TRESK_DROPFILE", "Relaxed"}, {"TRESK_COM", "stdio"}}, "7", "stdio"},
+       {{"TRESK_DROPFILE", "Relaxed"}, {"TRESK_COM", "stdio"}},
+       "7",
+       "stdio"},
       {"relaxed TRESK_COMn wins",
-       {{"TRESK_DROPFILE", "relaxed"}, {"TRESK_COM", "stdio"},
-        {"TRESK_COM7", "/dev/ttyUSB0"}}, "7", "/dev/ttyUSB0"},
+       {{"TRESK_DROPFILE", "relaxed"},
+        {"TRESK_COM", "stdio"},
+        {"TRESK_COM7", "/dev/ttyUSB0"}},
+       "7",
+       "/dev/ttyUSB0"},
       {"relaxed fd alone is descriptor n",
-       {{"TRESK_DROPFILE", "relaxed"}, {"TRESK_COM", "fd"}}, "5", "fd:5"},
+       {{"TRESK_DROPFILE", "relaxed"}, {"TRESK_COM", "fd"}},
+       "5",
+       "fd:5"},
       {"relaxed telnet alone is descriptor n",
-       {{"TRESK_DROPFILE", "relaxed"}, {"TRESK_COM12", "telnet"}}, "12",
+       {{"TRESK_DROPFILE", "relaxed"}, {"TRESK_COM12", "telnet"}},
+       "12",
        "telnet:12"},
       {"no port 100", {{"TRESK_DROPFILE", "relaxed"}}, "100", ""},
       {"no port 0", {{"TRESK_DROPFILE", "relaxed"}}, "0", ""},
   };
-  const char* names[] = {"TRESK_DROPFILE", "TRESK_COM", "TRESK_COM2",
-                         "TRESK_COM3", "TRESK_COM7", "TRESK_COM12",
+  const char* names[] = {"TRESK_DROPFILE", "TRESK_COM",  "TRESK_COM2",
+                         "TRESK_COM3",     "TRESK_COM7", "TRESK_COM12",
                          "TRESK_COM1"};
   for (const Case& c : cases) {
     for (const char* name : names) unsetenv(name);

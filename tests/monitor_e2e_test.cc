@@ -7,8 +7,8 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -358,8 +358,7 @@ TEST_F(Watching, CallsSharingAGameDirectoryAreToldApartByTheirDropFiles) {
   EXPECT_NE(listed.find(dir.File("drop2") + "/DOOR.SYS\tSharer 2"),
             std::string::npos)
       << listed;
-  EXPECT_NE(listed.find("\tterminal " + a.path()), std::string::npos)
-      << listed;
+  EXPECT_NE(listed.find("\tterminal " + a.path()), std::string::npos) << listed;
   // The game directory serves both: naming it is ambiguous.
   auto ambiguous = Tresked(watcher, "--watch " + game);
   EXPECT_EQ(ambiguous->Wait(kPatience), 1);
@@ -390,9 +389,9 @@ TEST_F(Watching, ARuntimeDirectoryOpenToOthersIsRefusedAndTheCallPlays) {
   Pty line;
   std::string errors = dir.File("errors.txt");
   auto door = std::make_unique<Process>(
-      std::vector<std::string>{"/bin/sh", "-c",
-                               std::string("exec ") + TRESK40_PATH + " 2>" +
-                                   errors},
+      std::vector<std::string>{
+          "/bin/sh", "-c",
+          std::string("exec ") + TRESK40_PATH + " 2>" + errors},
       Node(1),
       std::map<std::string, std::string>{{"TRESK_COM1", line.path()},
                                          {"TRESK_CONSOLE", "none"},

@@ -2,11 +2,12 @@
 // broken ones and while a call holds the box lock, and that it leaves the
 // node as it found it.
 
+#include "game/node_check.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,7 +15,6 @@
 #include <map>
 #include <string>
 
-#include "game/node_check.h"
 #include "tests/support/test_board.h"
 
 namespace tresk::testing {
@@ -71,8 +71,8 @@ TEST(NodeCheckTest, AGoodNodeIsReady) {
   EXPECT_EQ(c.status, 0) << c.report;
   for (const char* found :
        {"drop file: " /* path */, "(DOOR.SYS, 52 lines or more, CR LF)",
-        "caller: John Smith\n", "location: Springfield, IL\n",
-        "minutes: 60\n", "graphics: ANSI colour\n", "port: COM1: /dev/null\n",
+        "caller: John Smith\n", "location: Springfield, IL\n", "minutes: 60\n",
+        "graphics: ANSI colour\n", "port: COM1: /dev/null\n",
         "line: /dev/null: present, readable and writable\n",
         "drop-file mode: strict\n", "terminal: classic\n",
         "character set: cp437\n", "TRESK.DAT: present, readable, writable\n",
@@ -92,7 +92,8 @@ TEST(NodeCheckTest, EachBrokenNodeIsAProblemWithItsReason) {
       {"no DOOR.CFG",
        [](TestCall& c) { std::remove(c.dir.File("DOOR.CFG").c_str()); },
        "DOOR.CFG: No such file or directory (error 53)"},
-      {"short DOOR.CFG", [](TestCall& c) { c.dir.Write("DOOR.CFG", "a\r\nb\r\n"); },
+      {"short DOOR.CFG",
+       [](TestCall& c) { c.dir.Write("DOOR.CFG", "a\r\nb\r\n"); },
        "DOOR.CFG line 3: the file ends after 2 lines; DOOR.CFG needs 11 "
        "(error 62)"},
       {"no drop file",
@@ -103,11 +104,17 @@ TEST(NodeCheckTest, EachBrokenNodeIsAProblemWithItsReason) {
        "DOOR.SYS line 31: the file ends after 30 lines; DOOR.SYS needs 52 "
        "(error 62)"},
       {"unknown port",
-       [](TestCall& c) { c.dir.Write("DOOR.SYS", [&] {
-          DropFile d = c.drop; d.port = "com1:"; return DoorSysText(d); }()); },
+       [](TestCall& c) {
+         c.dir.Write("DOOR.SYS", [&] {
+           DropFile d = c.drop;
+           d.port = "com1:";
+           return DoorSysText(d);
+         }());
+       },
        "line 1: \"com1:\" is not COM0:, COM1: or COM2: (set "
        "TRESK_DROPFILE=relaxed for this host) (error 68)"},
-      {"no such device", [](TestCall&) { setenv("TRESK_COM1", "/dev/nonesuch", 1); },
+      {"no such device",
+       [](TestCall&) { setenv("TRESK_COM1", "/dev/nonesuch", 1); },
        "line /dev/nonesuch: missing"},
       {"no LOCKOUT.LST",
        [](TestCall& c) { std::remove(c.dir.File("LOCKOUT.LST").c_str()); },
@@ -115,8 +122,8 @@ TEST(NodeCheckTest, EachBrokenNodeIsAProblemWithItsReason) {
       {"no TRESK.DAT",
        [](TestCall& c) { std::remove(c.dir.File("TRESK.DAT").c_str()); },
        "TRESK.DAT: missing (error 53)"},
-      {"short TRESK.DAT", [](TestCall& c) { c.dir.Write("TRESK.DAT", "12\r\n"); },
-       "(error 62)"},
+      {"short TRESK.DAT",
+       [](TestCall& c) { c.dir.Write("TRESK.DAT", "12\r\n"); }, "(error 62)"},
   };
   for (const Case& c : cases) {
     TestCall call;
@@ -139,11 +146,9 @@ TEST(NodeCheckTest, UnplayableSettingsWarnAndStayReady) {
   } cases[] = {
       {"COM0 with no console", [](TestCall& c) { c.drop.port = "COM0:"; },
        "warning: COM0 is a local call and there is no console"},
-      {"time-out 0",
-       [](TestCall& c) { c.config.inputTimeoutMinutes = "0"; },
+      {"time-out 0", [](TestCall& c) { c.config.inputTimeoutMinutes = "0"; },
        "warning: DOOR.CFG line 11: a keyboard time-out of \"0\" minutes"},
-      {"time-out -2",
-       [](TestCall& c) { c.config.inputTimeoutMinutes = "-2"; },
+      {"time-out -2", [](TestCall& c) { c.config.inputTimeoutMinutes = "-2"; },
        "warning: DOOR.CFG line 11"},
   };
   for (const Case& c : cases) {

@@ -94,9 +94,10 @@ TEST(TreskedTest, WatchingOptionsAloneAreBadUsageNotAListName) {
     utility.dir.Write("BOX.DAT", Boxes(1));
     EXPECT_EQ(utility.Run("", args), 2) << args[0];
     EXPECT_NE(utility.err.find("usage"), std::string::npos) << args[0];
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(utility.dir.path()),
-                            std::filesystem::directory_iterator{}),
-              1)
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(utility.dir.path()),
+                      std::filesystem::directory_iterator{}),
+        1)
         << args[0] << ": no list written";
   }
 }

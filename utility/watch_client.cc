@@ -90,8 +90,9 @@ std::optional<DoorFound> ChooseDoor(const WatchRequest& request,
         << (request.target.empty() ? "in progress" : "at " + request.target)
         << "; name one by its process id:\n";
     for (const DoorFound& door : matches) {
-      err << "  " << door.status.pid << "  " << TerminalSafe(door.status.nodeDir)
-          << "  " << TerminalSafe(door.status.caller) << "\n";
+      err << "  " << door.status.pid << "  "
+          << TerminalSafe(door.status.nodeDir) << "  "
+          << TerminalSafe(door.status.caller) << "\n";
     }
   }
   err.flush();
