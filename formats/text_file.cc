@@ -1,5 +1,6 @@
 #include "formats/text_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -15,7 +16,11 @@ std::string ReadTextFile(FileSystem& files, const std::string& path,
     ThrowFileError(files, error, path);
   }
   FileInfo info;
-  if (file->Stat(info) == 0 && info.directory) ThrowErrno(EISDIR, path);
+  bool known = file->Stat(info) == 0;
+  if (known && info.directory) ThrowErrno(EISDIR, path);
+  // A regular file is read as far as its size when opened: a small one in
+  // one read of its own size. Anything else, until a read brings nothing.
+  bool sized = known && info.regular;
 
   constexpr size_t kChunk = 65536;
   // A line keeps its first kMaxTextLine bytes and a CR that may end it.
@@ -26,8 +31,12 @@ std::string ReadTextFile(FileSystem& files, const std::string& path,
   size_t lines = 0;
   size_t lineLength = 0;
   while (lines < maxLines) {
-    if (int error = file->ReadAt(offset, kChunk, chunk))
-      ThrowErrno(error, path);
+    size_t want = kChunk;
+    if (sized) {
+      if (offset >= info.size) break;
+      want = static_cast<size_t>(std::min<uint64_t>(kChunk, info.size - offset));
+    }
+    if (int error = file->ReadAt(offset, want, chunk)) ThrowErrno(error, path);
     if (chunk.empty()) break;
     offset += chunk.size();
     for (size_t pos = 0; pos < chunk.size() && lines < maxLines;) {

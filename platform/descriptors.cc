@@ -1,10 +1,12 @@
 #include "platform/descriptors.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/line.h"
 
@@ -30,6 +32,23 @@ bool StandardErrorIsCallers(const std::vector<FileIdentity>& callerFiles) {
 bool IsOpenSocket(int fd) {
   struct stat info;
   return fd >= 0 && fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+std::vector<int> OpenSockets() {
+  std::vector<int> sockets;
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    int listing = dirfd(dir);
+    while (struct dirent* entry = readdir(dir)) {
+      int fd = std::atoi(entry->d_name);
+      if (fd > 2 && fd != listing && IsOpenSocket(fd)) sockets.push_back(fd);
+    }
+    closedir(dir);
+    return sockets;
+  }
+  for (int fd = 3; fd < 1024; ++fd) {
+    if (IsOpenSocket(fd)) sockets.push_back(fd);
+  }
+  return sockets;
 }
 
 std::string DescribeDescriptor(int fd) {

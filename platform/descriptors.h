@@ -30,6 +30,11 @@ bool StandardErrorIsCallers(const std::vector<FileIdentity>& callerFiles);
 // True when `fd` is an open socket of this process.
 bool IsOpenSocket(int fd);
 
+// The sockets open in this process above standard error: read from
+// /proc/self/fd in one listing, or, where that is missing, by trying every
+// descriptor below 1024.
+std::vector<int> OpenSockets();
+
 // What `fd` is, for a report: "not open", "a socket", "a terminal",
 // "a pipe", "a file" or "a device", with how it is open.
 std::string DescribeDescriptor(int fd);

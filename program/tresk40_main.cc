@@ -88,10 +88,7 @@ bool UsesStdio(const char* setting) {
 int main(int argc, char** argv) {
   // The sockets the host handed the door, noted before the door opens any
   // descriptor of its own (a DOOR32.SYS names one by its number).
-  std::vector<int> hostSockets;
-  for (int fd = 3; fd < 1024; ++fd) {
-    if (tresk::IsOpenSocket(fd)) hostSockets.push_back(fd);
-  }
+  std::vector<int> hostSockets = tresk::OpenSockets();
   tresk::DoorArguments args = tresk::ParseDoorArguments(
       std::vector<std::string>(argv + 1, argv + argc));
   switch (args.action) {
