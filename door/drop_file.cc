@@ -194,19 +194,18 @@ DropFileChoice FindDropFile(FileSystem& files, const std::string& workDir,
     dir = *given;
     if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
   }
-  std::string doorSys = dir + "door.sys";
-  std::string door32 = dir + "door32.sys";
-  if (FileExists(files, workDir, doorSys) || !relaxed) {
-    bool found = FileExists(files, workDir, doorSys);
-    return {ResolveDosPath(files, workDir, doorSys), DropFileKind::kDoorSys,
-            found, !found && FileExists(files, workDir, door32)};
+  // Each name is looked up once, without regard to case.
+  std::string doorSys = ResolveDosPath(files, workDir, dir + "door.sys");
+  std::string door32 = ResolveDosPath(files, workDir, dir + "door32.sys");
+  bool doorSysFound = PathExists(files, doorSys);
+  if (doorSysFound || !relaxed) {
+    return {doorSys, DropFileKind::kDoorSys, doorSysFound,
+            !doorSysFound && PathExists(files, door32)};
   }
-  if (FileExists(files, workDir, door32)) {
-    return {ResolveDosPath(files, workDir, door32), DropFileKind::kDoor32Sys,
-            true};
+  if (PathExists(files, door32)) {
+    return {door32, DropFileKind::kDoor32Sys, true};
   }
-  return {ResolveDosPath(files, workDir, doorSys), DropFileKind::kDoorSys,
-          false};
+  return {doorSys, DropFileKind::kDoorSys, false};
 }
 
 DropFileValues ReadDropFile(FileSystem& files, const DropFileChoice& choice,

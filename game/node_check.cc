@@ -238,7 +238,8 @@ void CheckDropFile(Report& report, Door& door, const DoorOptions& options) {
     report.Found("port", "none understood");
     report.Problem(values.portProblem + " (error 68)");
   } else {
-    std::string line = PortLineName(values.comPort);
+    std::string line = PortLineName(values.comPort,
+                                    options.dropFileMode == DropFileMode::kRelaxed);
     report.Found("port", "COM" + values.comPort + ": " +
                              (line.empty() ? "no line" : line));
     if (line.empty()) {

@@ -105,19 +105,20 @@ class LineOpener {
 };
 
 // The name of the line of COM`port` (a number from 1 to 99), as
-// NewEnvironmentLineOpener opens it: TRESK_COMn; relaxed (TRESK_DROPFILE),
+// NewEnvironmentLineOpener opens it: TRESK_COMn; `relaxed` (drop files read
+// as today's hosts write them),
 // TRESK_COM for every n without one of its own; "fd" or "telnet" with no
 // number is descriptor n; unset, standard input and output when standard
 // input is a terminal made for the door, else /dev/ttyS(n-1). Empty for
 // any other port, and for ports above 2 unless relaxed.
-std::string PortLineName(const std::string& port);
+std::string PortLineName(const std::string& port, bool relaxed);
 
 // COMn as PortLineName names it; a port it names no line for fails with
 // "device unavailable". A non-empty `lineForCall` (the command line's
 // choice) is the line of every port instead, and of a line the drop file
 // names.
 std::unique_ptr<LineOpener> NewEnvironmentLineOpener(
-    const std::string& lineForCall = "");
+    const std::string& lineForCall = "", bool relaxed = false);
 
 // True when standard input is the controlling terminal of a session that
 // this process leads: a program made that terminal for the door and started

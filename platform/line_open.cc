@@ -142,30 +142,15 @@ std::unique_ptr<Line> ConnectTcp(const std::string& lineName) {
   return NewFdLine({fd, fd, true, false, {}});
 }
 
-bool RelaxedDropFiles() {
-  const char* mode = std::getenv("TRESK_DROPFILE");
-  if (mode == nullptr) return false;
-  std::string_view text = mode;
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  if (text.size() != 7) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != "relaxed"[i]) {
-      return false;
-    }
-  }
-  return true;
-}
-
 class EnvironmentLineOpener final : public LineOpener {
  public:
-  explicit EnvironmentLineOpener(std::string lineForCall)
-      : lineForCall_(std::move(lineForCall)) {}
+  EnvironmentLineOpener(std::string lineForCall, bool relaxed)
+      : lineForCall_(std::move(lineForCall)), relaxed_(relaxed) {}
 
   std::unique_ptr<Line> Open(const std::string& port,
                              const std::string& speed) override {
     if (!lineForCall_.empty()) return OpenLine(lineForCall_, speed);
-    std::string lineName = PortLineName(port);
+    std::string lineName = PortLineName(port, relaxed_);
     if (lineName.empty()) {
       throw DosError{dos::kDeviceUnavailable, "COM" + port + ": no such port"};
     }
@@ -174,7 +159,7 @@ class EnvironmentLineOpener final : public LineOpener {
   std::string NameOf(const std::string& port,
                      const std::string& named) override {
     if (!lineForCall_.empty()) return lineForCall_;
-    return named.empty() ? PortLineName(port) : named;
+    return named.empty() ? PortLineName(port, relaxed_) : named;
   }
 
   // A line the command line named wins over the drop file's too.
@@ -185,6 +170,7 @@ class EnvironmentLineOpener final : public LineOpener {
 
  private:
   std::string lineForCall_;
+  bool relaxed_;
 };
 
 }  // namespace
@@ -228,14 +214,13 @@ bool StdinIsOwnSessionTerminal() {
 }
 
 std::unique_ptr<LineOpener> NewEnvironmentLineOpener(
-    const std::string& lineForCall) {
-  return std::make_unique<EnvironmentLineOpener>(lineForCall);
+    const std::string& lineForCall, bool relaxed) {
+  return std::make_unique<EnvironmentLineOpener>(lineForCall, relaxed);
 }
 
-std::string PortLineName(const std::string& port) {
+std::string PortLineName(const std::string& port, bool relaxed) {
   if (!AllDigits(port) || port.size() > 2 || port[0] == '0') return "";
   int n = std::atoi(port.c_str());
-  bool relaxed = RelaxedDropFiles();
   if (n > 2 && !relaxed) return "";
   const char* setting = std::getenv(("TRESK_COM" + port).c_str());
   if (setting == nullptr && relaxed) setting = std::getenv("TRESK_COM");

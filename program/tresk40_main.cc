@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
   tresk::DoorOptions options = tresk::DoorOptionsFromEnvironment();
   if (!args.dropFile.empty()) options.dropFile = args.dropFile;
   options.line = args.line;
+  bool relaxed = options.dropFileMode == tresk::DropFileMode::kRelaxed;
   options.isHostSocket = [&hostSockets](int fd) {
     return std::find(hostSockets.begin(), hostSockets.end(), fd) !=
            hostSockets.end();
@@ -119,7 +120,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<tresk::Clock> clock = tresk::NewSystemClock();
   std::unique_ptr<tresk::Shell> shell;  // made once the monitor is there
   std::unique_ptr<tresk::LineOpener> lines =
-      tresk::NewEnvironmentLineOpener(options.line);
+      tresk::NewEnvironmentLineOpener(options.line, relaxed);
   if (args.action == tresk::DoorArguments::kCheck) {
     std::unique_ptr<tresk::Shell> noShell = tresk::NewSystemShell();
     std::unique_ptr<tresk::SysopConsole> none =
@@ -182,7 +183,7 @@ int main(int argc, char** argv) {
         callLine = !args.line.empty() ? args.line
                    : !caller.lineName.empty()
                        ? caller.lineName
-                       : tresk::PortLineName(caller.comPort);
+                       : tresk::PortLineName(caller.comPort, relaxed);
         console.Choose(remoteCall);
       },
       options);

@@ -14,6 +14,7 @@
 #include "door/startup.h"
 #include "game/game_start.h"
 #include "platform/dos_error.h"
+#include "door/door_options.h"
 #include "tests/support/test_board.h"
 
 namespace tresk::testing {
@@ -336,7 +337,9 @@ TEST(HostDropFilesTest, PortsFindTheirLineInTheEnvironment) {
   for (const Case& c : cases) {
     for (const char* name : names) unsetenv(name);
     for (const auto& [name, value] : c.env) setenv(name, value, 1);
-    EXPECT_EQ(PortLineName(c.port), c.line) << c.what;
+    bool relaxed =
+        DoorOptionsFromEnvironment().dropFileMode == DropFileMode::kRelaxed;
+    EXPECT_EQ(PortLineName(c.port, relaxed), c.line) << c.what;
   }
   for (const char* name : names) unsetenv(name);
 }
