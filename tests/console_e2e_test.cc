@@ -18,7 +18,7 @@
 namespace tresk::testing {
 namespace {
 
-constexpr int kPatience = 5000;
+constexpr int kPatience = 15000;  // generous: sanitized builds run slowly
 
 class ConsoleEndToEnd : public ::testing::Test {
  protected:
