@@ -54,6 +54,9 @@ class File {
   // Waits for the lock on the whole file, or releases it. The lock is held
   // by this open file and released when it closes.
   virtual int Lock(LockKind kind) = 0;
+  // Takes the lock only when it is free at once: EWOULDBLOCK when another
+  // open file holds it.
+  virtual int TryLock(LockKind kind) = 0;
   virtual int Stat(FileInfo& info) = 0;
   // Sets the permission bits.
   virtual int SetMode(unsigned mode) = 0;

@@ -35,6 +35,12 @@ FileInfo InfoOf(const struct stat& st) {
   return info;
 }
 
+int Operation(LockKind kind) {
+  return kind == LockKind::kShared      ? LOCK_SH
+         : kind == LockKind::kExclusive ? LOCK_EX
+                                        : LOCK_UN;
+}
+
 class PosixFile final : public File {
  public:
   explicit PosixFile(int fd) : fd_(fd) {}
@@ -94,10 +100,12 @@ class PosixFile final : public File {
   }
 
   int Lock(LockKind kind) override {
-    int operation = kind == LockKind::kShared      ? LOCK_SH
-                    : kind == LockKind::kExclusive ? LOCK_EX
-                                                   : LOCK_UN;
-    return Retried([&] { return flock(fd_, operation); });
+    return Retried([&] { return flock(fd_, Operation(kind)); });
+  }
+
+  int TryLock(LockKind kind) override {
+    int error = Retried([&] { return flock(fd_, Operation(kind) | LOCK_NB); });
+    return error == EAGAIN ? EWOULDBLOCK : error;
   }
 
   int Stat(FileInfo& info) override {

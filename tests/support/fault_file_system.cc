@@ -40,18 +40,26 @@ class FaultFile final : public File {
     return target_->Sync();
   }
   int Lock(LockKind kind) override {
-    lockFailed_ = false;
-    if (files_.LockFails(path_)) {
-      lockFailed_ = true;
-      return files_.lockError_;
-    }
-    return target_->Lock(kind);
+    return LockUnlessFailing([&] { return target_->Lock(kind); });
+  }
+  int TryLock(LockKind kind) override {
+    return LockUnlessFailing([&] { return target_->TryLock(kind); });
   }
   int Stat(FileInfo& info) override { return target_->Stat(info); }
   int SetMode(unsigned mode) override { return target_->SetMode(mode); }
   int Close() override { return target_->Close(); }
 
  private:
+  template <typename LockCall>
+  int LockUnlessFailing(LockCall lock) {
+    lockFailed_ = false;
+    if (files_.LockFails(path_)) {
+      lockFailed_ = true;
+      return files_.lockError_;
+    }
+    return lock();
+  }
+
   // Writes `bytes` with `write` (at `offset`), cut where a fault or the
   // size limit says.
   template <typename WriteCall>
