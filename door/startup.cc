@@ -171,7 +171,14 @@ int RunDoor(Platform& platform, const std::vector<std::string>& args,
   CloseEverything(door);
   platform.console.Flush();
   platform.console.Restore();
-  if (options.reportReason && !StandardErrorIsCallers(door.output.lineFiles)) {
+  // A call that ended before its line was opened cannot tell the caller's
+  // stream from the sysop's: one shared with standard input or output may
+  // be the caller's.
+  bool lineKnown = door.caller.localMode || door.caller.LocalTestRun() ||
+                   !door.output.lineName.empty();
+  bool held = options.reasonMayReachCaller &&
+              options.reasonMayReachCaller(door.output.lineFiles, lineKnown);
+  if (options.reportReason && !held) {
     if (options.notices != nullptr) {
       for (const std::string& notice : *options.notices) {
         options.reportReason(notice);
