@@ -121,7 +121,9 @@ void OpenCallersLine(Door& door, const std::string& portProblem,
           "tresk40: " + NoDropFileText(dropFile, options.dropFileMode) +
           " (DOOR.SYS File Not Found!); a local test run "
           "needs LOCAL";
-      ChooseConsole(chooseConsole, false, session);
+      // Perhaps a remote call whose host wrote no drop file: a host's
+      // terminal is not taken as the console for the notice.
+      ChooseConsole(chooseConsole, true, session);
       MissingDropFileNotice(door);
     }
     DropFileValues values =

@@ -77,8 +77,7 @@ TEST(StartUpTest, BadFilesEndThroughTheFailureExit) {
        62},
       {"no LOCKOUT.LST", [](TestCall& c) { c.dir.Write("LOCKOUT.LST/x", ""); },
        75},
-      {"port in small letters", [](TestCall& c) { c.drop.port = "com1:"; },
-       68},
+      {"port in small letters", [](TestCall& c) { c.drop.port = "com1:"; }, 68},
   };
   for (const Case& c : cases) {
     TestCall call;
@@ -143,8 +142,8 @@ TEST(StartUpTest, GraphicsTextChoosesAnsiOrPlain) {
   struct Case {
     const char* graphics;
     bool ansi;
-  } cases[] = {{"GR", true}, {"gr", true}, {"NG", false}, {"", false},
-               {"XX", false}};
+  } cases[] = {
+      {"GR", true}, {"gr", true}, {"NG", false}, {"", false}, {"XX", false}};
   for (const Case& c : cases) {
     TestCall call;
     call.drop.graphics = c.graphics;
@@ -172,7 +171,9 @@ TEST(StartUpTest, ConsoleIsChosenForTheKindOfCallBeforeItIsDrawn) {
     bool remote;
   } cases[] = {
       {"LOCAL", {"LOCAL"}, nullptr, false},
-      {"no drop file", {}, nullptr, false},
+      // Perhaps a caller whose host wrote none: a host's terminal is not
+      // taken for its notice.
+      {"no drop file", {}, nullptr, true},
       {"COM0", {}, "COM0:", false},
       {"COM1", {}, "COM1:", true},
       {"COM2", {}, "COM2:", true},
