@@ -209,8 +209,10 @@ bool LineUsesStdio(const std::string& lineName) {
 }
 
 bool StdinIsOwnSessionTerminal() {
+  // 0: a session outside this process's PID namespace, whose leader and
+  // groups it cannot see.
   pid_t session = tcgetsid(STDIN_FILENO);
-  if (session == -1) return false;
+  if (session <= 0) return false;
   if (session == getpid()) return true;
   // A host's `sh -c` between: the session's leader started the door in its
   // own process group, which holds the terminal. A job-control shell gives

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -30,30 +31,49 @@ int Look() {
          (StandardErrorIsCallers({}, /*lineKnown=*/false) ? kReasonHeld : 0);
 }
 
+// What stands between the starter and the door.
+enum class Between {
+  kNothing,
+  kAProcess,    // one more process: a script, or a shell the host's runs
+  kANamespace,  // the door is the first process of a PID namespace of its
+                // own, where its session, group and parent are not seen
+};
+constexpr int kNoNamespace = 99;  // unshare refused (not root)
+
+int LookFrom(Between between) {
+  if (between == Between::kNothing) return Look();
+  if (between == Between::kANamespace && unshare(CLONE_NEWPID) != 0) {
+    return kNoNamespace;
+  }
+  return WEXITSTATUS(RunInChild(Look));
+}
+
 TEST(SessionTerminalTest, OnlyASessionMadeForTheDoorIsTheHostsTerminal) {
   constexpr int kAll = kHostsTerminal | kComOneIsStdio | kReasonHeld;
   struct Case {
     const char* what;
     Starter starter;
-    bool fromAScript;  // one more process between the starter and the door
+    Between between;
     int seen;
   } cases[] = {
-      {"the door leads the session (forkpty)", Starter::kLeader, false, kAll},
-      {"a host's sh -c between", Starter::kHostShell, false, kAll},
-      {"typed at a job-control shell", Starter::kPrompt, false, 0},
-      {"a script run from one", Starter::kPrompt, true, 0},
-      {"a background job", Starter::kBackground, false, 0},
-      {"a host's shell that runs another shell", Starter::kHostShell, true, 0},
+      {"the door leads the session (forkpty)", Starter::kLeader,
+       Between::kNothing, kAll},
+      {"a host's sh -c between", Starter::kHostShell, Between::kNothing, kAll},
+      {"typed at a job-control shell", Starter::kPrompt, Between::kNothing, 0},
+      {"a script run from one", Starter::kPrompt, Between::kAProcess, 0},
+      {"a background job", Starter::kBackground, Between::kNothing, 0},
+      {"a host's shell that runs another shell", Starter::kHostShell,
+       Between::kAProcess, 0},
+      {"typed at a prompt, in a PID namespace", Starter::kPrompt,
+       Between::kANamespace, 0},
   };
   for (const Case& c : cases) {
     Pty terminal;
-    TerminalSession door(
-        [&c] {
-          if (!c.fromAScript) return Look();
-          return WEXITSTATUS(RunInChild(Look));
-        },
-        terminal.path(), c.starter);
-    EXPECT_EQ(door.Wait(kPatience), c.seen) << c.what;
+    TerminalSession door([&c] { return LookFrom(c.between); }, terminal.path(),
+                         c.starter);
+    int seen = door.Wait(kPatience);
+    if (seen == kNoNamespace) continue;  // that row needs root
+    EXPECT_EQ(seen, c.seen) << c.what;
   }
 }
 
