@@ -96,6 +96,56 @@ TEST(StartUpTest, BadFilesEndThroughTheFailureExit) {
   }
 }
 
+// Whether the reason may reach the caller is asked with whether the line
+// was known: not while the call failed before opening it (the drop file),
+// but in a local run, a COM0 call, or once the line is open. Held back, it
+// goes nowhere; door.err has its entry either way.
+TEST(StartUpTest, AReasonIsHeldBackWhereItMayReachTheCaller) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::function<void(TestCall&)> setUp;
+    bool lineKnown;
+  } cases[] = {
+      {"short DOOR.SYS",
+       {},
+       [](TestCall& c) { c.dir.Write("DOOR.SYS", DoorSysText(c.drop, 30)); },
+       false},
+      {"LOCAL, short DOOR.CFG",
+       {"LOCAL"},
+       [](TestCall& c) { c.dir.Write("DOOR.CFG", "a\r\nb\r\nc\r\n"); },
+       true},
+      {"COM0, no LOCKOUT.LST",
+       {},
+       [](TestCall& c) {
+         c.drop.port = "COM0:";
+         c.dir.Write("LOCKOUT.LST/x", "");
+       },
+       true},
+      {"COM1, no LOCKOUT.LST",
+       {},
+       [](TestCall& c) { c.dir.Write("LOCKOUT.LST/x", ""); },
+       true},
+  };
+  for (const Case& c : cases) {
+    TestCall call;
+    c.setUp(call);
+    std::vector<bool> asked;
+    std::string reason;
+    call.options.reportReason = [&](const std::string& r) { reason = r; };
+    // Held back exactly when the line is not known.
+    call.options.reasonMayReachCaller = [&](const std::vector<FileIdentity>&,
+                                            bool lineKnown) {
+      asked.push_back(lineKnown);
+      return !lineKnown;
+    };
+    EXPECT_EQ(call.Run(c.args), 0);
+    EXPECT_EQ(asked, std::vector<bool>{c.lineKnown}) << c.what;
+    EXPECT_EQ(reason.empty(), !c.lineKnown) << c.what << ": " << reason;
+    EXPECT_NE(ErrorNumber(call.dir), 0) << c.what;
+  }
+}
+
 TEST(StartUpTest, MissingLockOutListIsFileNotFound) {
   TestCall call;
   call.WriteBoard();
