@@ -1,6 +1,7 @@
 // The built door on a pseudo-terminal made for it, as a BBS host, tmux or
-// script starts it: in a remote call that terminal is the caller's line and
-// never the sysop's console unless TRESK_CONSOLE names it.
+// script starts it, itself or through `sh -c`: in a remote call that
+// terminal is the caller's line and never the sysop's console unless
+// TRESK_CONSOLE names it. A shell's prompt on it keeps the old defaults.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
