@@ -20,8 +20,9 @@ class DeferredConsole final : public SysopConsole {
   explicit DeferredConsole(Opener open) : open_(std::move(open)) {}
 
   // Opens the console; the screen drawn so far goes over to it. Only the
-  // first call counts. Any use but screen() before it opens the console of
-  // a local call, as the door has always had.
+  // first call counts. Any use but screen() before it (a call that failed
+  // before its kind was known) opens the console of a remote call: a
+  // host's terminal is never taken for a call that may be the caller's.
   void Choose(bool remoteCall);
 
   Screen& screen() override { return console_ ? console_->screen() : pending_; }
@@ -40,7 +41,7 @@ class DeferredConsole final : public SysopConsole {
 
  private:
   SysopConsole& Chosen() {
-    if (!console_) Choose(false);
+    if (!console_) Choose(true);
     return *console_;
   }
 

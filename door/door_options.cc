@@ -105,6 +105,7 @@ DoorOptions DoorOptionsFromEnvironment() {
     std::fprintf(stderr, "%s\n", reason.c_str());
     std::fflush(stderr);
   };
+  options.reasonMayReachCaller = StandardErrorIsCallers;
   return options;
 }
 

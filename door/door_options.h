@@ -11,6 +11,7 @@
 
 #include "door/drop_file.h"
 #include "platform/caller_terminal.h"
+#include "platform/descriptors.h"
 
 namespace tresk {
 
@@ -47,6 +48,12 @@ struct DoorOptions {
   CallerTerminal terminal;
   // Given the one plain line of a failure's reason; unset, it goes nowhere.
   std::function<void(const std::string& reason)> reportReason;
+  // True when what reportReason writes may reach the caller, given what
+  // the line's descriptors lead to and whether the line was opened at all:
+  // the reason and the notices are then held back. Unset, never.
+  std::function<bool(const std::vector<FileIdentity>& lineFiles,
+                     bool lineKnown)>
+      reasonMayReachCaller;
   // Lines the program had to say before the call knew its line (a console
   // that would not open, say): they go out with the reason, and likewise
   // never onto the caller's line.
@@ -59,7 +66,8 @@ CallerTerminal CallerTerminalFromSettings(const char* terminal,
                                           const char* charset);
 
 // TRESK_DROPFILE ("relaxed" in any case, else the exact rules),
-// TRESK_TERMINAL and TRESK_CHARSET, with reasons written to standard error.
+// TRESK_TERMINAL and TRESK_CHARSET, with reasons written to standard error
+// unless it may be the caller's (StandardErrorIsCallers).
 DoorOptions DoorOptionsFromEnvironment();
 
 }  // namespace tresk

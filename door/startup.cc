@@ -121,7 +121,9 @@ void OpenCallersLine(Door& door, const std::string& portProblem,
           "tresk40: " + NoDropFileText(dropFile, options.dropFileMode) +
           " (DOOR.SYS File Not Found!); a local test run "
           "needs LOCAL";
-      ChooseConsole(chooseConsole, false, session);
+      // Perhaps a remote call whose host wrote no drop file: a host's
+      // terminal is not taken as the console for the notice.
+      ChooseConsole(chooseConsole, true, session);
       MissingDropFileNotice(door);
     }
     DropFileValues values =
@@ -171,7 +173,14 @@ int RunDoor(Platform& platform, const std::vector<std::string>& args,
   CloseEverything(door);
   platform.console.Flush();
   platform.console.Restore();
-  if (options.reportReason && !StandardErrorIsCallers(door.output.lineFiles)) {
+  // A call that ended before its line was opened cannot tell the caller's
+  // stream from the sysop's: one shared with standard input or output may
+  // be the caller's.
+  bool lineKnown = door.caller.localMode || door.caller.LocalTestRun() ||
+                   !door.output.lineName.empty();
+  bool held = options.reasonMayReachCaller &&
+              options.reasonMayReachCaller(door.output.lineFiles, lineKnown);
+  if (options.reportReason && !held) {
     if (options.notices != nullptr) {
       for (const std::string& notice : *options.notices) {
         options.reportReason(notice);

@@ -18,8 +18,8 @@ using CallEntry = std::function<void(Door& door)>;
 
 // Told once what kind of call this is, as soon as start-up knows it and
 // before the console is first drawn, so that the console's terminal can be
-// chosen then: whether it is remote, and the caller's session (its port,
-// or the line its drop file names).
+// chosen then: whether it is remote (or may be: a call with no drop file),
+// and the caller's session (its port, or the line its drop file names).
 using ConsoleChooser =
     std::function<void(bool remoteCall, const CallerSession& caller)>;
 

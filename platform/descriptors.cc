@@ -19,14 +19,20 @@ std::optional<FileIdentity> IdentityOf(int fd) {
                       static_cast<uint64_t>(info.st_ino)};
 }
 
-bool StandardErrorIsCallers(const std::vector<FileIdentity>& callerFiles) {
+bool StandardErrorIsCallers(const std::vector<FileIdentity>& callerFiles,
+                            bool lineKnown) {
   std::optional<FileIdentity> err = IdentityOf(STDERR_FILENO);
   if (!err) return true;
   if (std::find(callerFiles.begin(), callerFiles.end(), *err) !=
       callerFiles.end()) {
     return true;
   }
-  return StdinIsOwnSessionTerminal() && IdentityOf(STDIN_FILENO) == err;
+  std::optional<FileIdentity> in = IdentityOf(STDIN_FILENO);
+  if (StdinIsOwnSessionTerminal() && in == err) return true;
+  if (lineKnown || isatty(STDERR_FILENO)) return false;
+  struct stat info;
+  if (fstat(STDERR_FILENO, &info) != 0 || S_ISREG(info.st_mode)) return false;
+  return in == err || IdentityOf(STDOUT_FILENO) == err;
 }
 
 bool IsOpenSocket(int fd) {

@@ -24,8 +24,13 @@ std::optional<FileIdentity> IdentityOf(int fd);
 
 // True when standard error is one of `callerFiles` (the caller's line:
 // terminals, sockets and pipes alike), or is the terminal that a host made
-// for the door (StdinIsOwnSessionTerminal), or is not open at all.
-bool StandardErrorIsCallers(const std::vector<FileIdentity>& callerFiles);
+// for the door (StdinIsOwnSessionTerminal), or is not open at all. While
+// the line is not known (`lineKnown` false: the call ended before it was
+// opened), also when standard error is the same pipe, socket or device as
+// standard input or output and not a terminal: a host that hands the door
+// one stream for all three. A regular file is never a caller's.
+bool StandardErrorIsCallers(const std::vector<FileIdentity>& callerFiles,
+                            bool lineKnown);
 
 // True when `fd` is an open socket of this process.
 bool IsOpenSocket(int fd);

@@ -120,10 +120,13 @@ std::string PortLineName(const std::string& port, bool relaxed);
 std::unique_ptr<LineOpener> NewEnvironmentLineOpener(
     const std::string& lineForCall = "", bool relaxed = false);
 
-// True when standard input is the controlling terminal of a session that
-// this process leads: a program made that terminal for the door and started
-// it there (a BBS host through forkpty, or a terminal program such as tmux
-// or script). A door started from a shell never leads its session.
+// True when standard input is the controlling terminal of a session made
+// for the door: one that this process leads (a BBS host through forkpty, or
+// a terminal program such as tmux or script, started it there), or one
+// whose leader started it in the leader's own process group, which holds
+// the terminal (a host's `sh -c` between). False for a door typed at a
+// job-control shell, a script run from one, a background job and a door
+// with no controlling terminal.
 bool StdinIsOwnSessionTerminal();
 
 }  // namespace tresk

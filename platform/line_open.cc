@@ -209,8 +209,17 @@ bool LineUsesStdio(const std::string& lineName) {
 }
 
 bool StdinIsOwnSessionTerminal() {
+  // 0: a session outside this process's PID namespace, whose leader and
+  // groups it cannot see.
   pid_t session = tcgetsid(STDIN_FILENO);
-  return session != -1 && session == getpid();
+  if (session <= 0) return false;
+  if (session == getpid()) return true;
+  // A host's `sh -c` between: the session's leader started the door in its
+  // own process group, which holds the terminal. A job-control shell gives
+  // each job a group of its own; a script has a parent that leads nothing.
+  pid_t group = getpgrp();
+  return group == session && getsid(0) == session &&
+         tcgetpgrp(STDIN_FILENO) == group && getppid() == session;
 }
 
 std::unique_ptr<LineOpener> NewEnvironmentLineOpener(

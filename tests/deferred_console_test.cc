@@ -39,13 +39,15 @@ TEST(DeferredConsoleTest, ScreenWrittenBeforeTheChoiceGoesOver) {
   EXPECT_EQ(d.inner->frames().back().At(1, 1).attr, 0x1E);
 }
 
-TEST(DeferredConsoleTest, UseBeforeTheChoiceOpensTheLocalCallsConsole) {
+// A call that fails before its kind is known may be a caller's: its
+// console is chosen as a remote call's, never on a host's terminal.
+TEST(DeferredConsoleTest, UseBeforeTheChoiceOpensTheRemoteCallsConsole) {
   Deferred d;
   d.console.Restore();  // nothing opened, nothing to give back
   EXPECT_EQ(d.console.PollFd(), -1);
   EXPECT_TRUE(d.opened.empty());
   d.console.Flush();
-  EXPECT_EQ(d.opened, std::vector<bool>{false});
+  EXPECT_EQ(d.opened, std::vector<bool>{true});
   d.console.Restore();
   EXPECT_TRUE(d.inner->restored());
 }

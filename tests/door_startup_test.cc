@@ -77,8 +77,7 @@ TEST(StartUpTest, BadFilesEndThroughTheFailureExit) {
        62},
       {"no LOCKOUT.LST", [](TestCall& c) { c.dir.Write("LOCKOUT.LST/x", ""); },
        75},
-      {"port in small letters", [](TestCall& c) { c.drop.port = "com1:"; },
-       68},
+      {"port in small letters", [](TestCall& c) { c.drop.port = "com1:"; }, 68},
   };
   for (const Case& c : cases) {
     TestCall call;
@@ -94,6 +93,56 @@ TEST(StartUpTest, BadFilesEndThroughTheFailureExit) {
     EXPECT_EQ(ErrorNumber(call.dir), c.number) << c.what;
     EXPECT_EQ(call.dir.Read("door.log"), "") << c.what;
     EXPECT_EQ(call.Sent(), "") << c.what;
+  }
+}
+
+// Whether the reason may reach the caller is asked with whether the line
+// was known: not while the call failed before opening it (the drop file),
+// but in a local run, a COM0 call, or once the line is open. Held back, it
+// goes nowhere; door.err has its entry either way.
+TEST(StartUpTest, AReasonIsHeldBackWhereItMayReachTheCaller) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::function<void(TestCall&)> setUp;
+    bool lineKnown;
+  } cases[] = {
+      {"short DOOR.SYS",
+       {},
+       [](TestCall& c) { c.dir.Write("DOOR.SYS", DoorSysText(c.drop, 30)); },
+       false},
+      {"LOCAL, short DOOR.CFG",
+       {"LOCAL"},
+       [](TestCall& c) { c.dir.Write("DOOR.CFG", "a\r\nb\r\nc\r\n"); },
+       true},
+      {"COM0, no LOCKOUT.LST",
+       {},
+       [](TestCall& c) {
+         c.drop.port = "COM0:";
+         c.dir.Write("LOCKOUT.LST/x", "");
+       },
+       true},
+      {"COM1, no LOCKOUT.LST",
+       {},
+       [](TestCall& c) { c.dir.Write("LOCKOUT.LST/x", ""); },
+       true},
+  };
+  for (const Case& c : cases) {
+    TestCall call;
+    c.setUp(call);
+    std::vector<bool> asked;
+    std::string reason;
+    call.options.reportReason = [&](const std::string& r) { reason = r; };
+    // Held back exactly when the line is not known.
+    call.options.reasonMayReachCaller = [&](const std::vector<FileIdentity>&,
+                                            bool lineKnown) {
+      asked.push_back(lineKnown);
+      return !lineKnown;
+    };
+    EXPECT_EQ(call.Run(c.args), 0);
+    EXPECT_EQ(asked, std::vector<bool>{c.lineKnown}) << c.what;
+    EXPECT_EQ(reason.empty(), !c.lineKnown) << c.what << ": " << reason;
+    EXPECT_NE(ErrorNumber(call.dir), 0) << c.what;
   }
 }
 
@@ -143,8 +192,8 @@ TEST(StartUpTest, GraphicsTextChoosesAnsiOrPlain) {
   struct Case {
     const char* graphics;
     bool ansi;
-  } cases[] = {{"GR", true}, {"gr", true}, {"NG", false}, {"", false},
-               {"XX", false}};
+  } cases[] = {
+      {"GR", true}, {"gr", true}, {"NG", false}, {"", false}, {"XX", false}};
   for (const Case& c : cases) {
     TestCall call;
     call.drop.graphics = c.graphics;
@@ -172,7 +221,9 @@ TEST(StartUpTest, ConsoleIsChosenForTheKindOfCallBeforeItIsDrawn) {
     bool remote;
   } cases[] = {
       {"LOCAL", {"LOCAL"}, nullptr, false},
-      {"no drop file", {}, nullptr, false},
+      // Perhaps a caller whose host wrote none: a host's terminal is not
+      // taken for its notice.
+      {"no drop file", {}, nullptr, true},
       {"COM0", {}, "COM0:", false},
       {"COM1", {}, "COM1:", true},
       {"COM2", {}, "COM2:", true},
