@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
           return tresk::OpenConsole(std::getenv("TRESK_CONSOLE"), stdioIsLine,
                                     *shell);
         } catch (const tresk::DosError& error) {
-          notices.push_back("tresk40: console: " + error.detail +
+          notices.push_back("tresk40: " + error.detail +
                             "; running without one");
           return tresk::NewHeadlessConsole(*shell);
         }
