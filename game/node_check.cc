@@ -195,12 +195,7 @@ void ReportSettings(Report& report, const DoorOptions& options) {
                !options.settingsFile.empty()
                    ? options.settingsFile
                    : std::string("none (no ") + kSettingsFileName + ")");
-  if (options.settingsProblem) {
-    report.Problem(*options.settingsProblem);
-    report.Warning(
-        "the settings file is not used: a call ends with its "
-        "problem");
-  }
+  if (options.settingsProblem) report.Problem(*options.settingsProblem);
   for (const SettingOrigin& setting : options.settings) {
     bool unset = setting.source == SettingSource::kDefault;
     report.Found("setting " + setting.name,
