@@ -108,7 +108,7 @@ DoorArguments ParseDoorArguments(const std::vector<std::string>& args) {
     }
     if (option->value == &DoorArguments::line) {
       std::string why = LineNameProblem(value);
-      if (!why.empty()) return BadUsage("--line " + value + ": " + why);
+      if (!why.empty()) return BadUsage("--line \"" + value + "\": " + why);
     }
     parsed.*(option->value) = value;
   }
