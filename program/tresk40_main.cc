@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
                                     *shell);
         } catch (const tresk::DosError& error) {
           notices.push_back("tresk40: " + error.detail +
-                            "; running without one");
+                            "; the call runs without one");
           return tresk::NewHeadlessConsole(*shell);
         }
       });

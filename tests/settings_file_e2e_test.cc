@@ -77,7 +77,7 @@ TEST_F(SettingsFileEndToEnd, ReasonsForTheSysopSayEachThingOnce) {
   EXPECT_NE(dir.Read("door.err").find(" * ERROR 53 "), std::string::npos);
   EXPECT_EQ(dir.Read("errors.txt"),
             "tresk40: console /nonexistent/tty: No such file or directory; "
-            "running without one\n"
+            "the call runs without one\n"
             "tresk40: TRESK_COM1=telent:6: No such file or directory "
             "(error 53)\n");
 }
