@@ -1,8 +1,9 @@
 #ifndef TRESK_DOOR_DOOR_OPTIONS_H_
 #define TRESK_DOOR_DOOR_OPTIONS_H_
 
-// The door's command line and the settings of its environment, read into
-// what one call takes beyond the files of the node.
+// The door's command line, the settings of its environment and of its
+// settings file, merged into what one call takes beyond the files of the
+// node.
 
 #include <functional>
 #include <optional>
@@ -10,8 +11,10 @@
 #include <vector>
 
 #include "door/drop_file.h"
+#include "door/settings_file.h"
 #include "platform/caller_terminal.h"
 #include "platform/descriptors.h"
+#include "platform/dos_error.h"
 
 namespace tresk {
 
@@ -21,14 +24,37 @@ struct DoorArguments {
   std::string problem;            // kBadUsage: what is wrong, for the sysop
   std::string dropFile;           // --dropfile PATH, "" when not given
   std::string line;               // --line VALUE, "" when not given
+  std::string settingsFile;       // --settings PATH, "" when not given
   std::vector<std::string> tail;  // the arguments after the options
 };
 
 // Reads `args` (those after the program name): options first, each
 // "--name VALUE" or "--name=VALUE" ("--check" takes none), then the tail
 // ("LOCAL"). "--" ends the options. "--help" and "--version" stand alone.
-// An unknown option, or one without its value, is bad usage.
+// An unknown option, one without its value, a --line that names no line
+// (LineNameProblem) and a word beginning with "--" in a tail that "--" did
+// not begin are bad usage.
 DoorArguments ParseDoorArguments(const std::vector<std::string>& args);
+
+// Why `lineName` names no line ("fd:" or "telnet:" without a descriptor
+// number, "tcp:" without HOST:PORT), or "" when it names one of its kind:
+// any other text is a device's path.
+std::string LineNameProblem(const std::string& lineName);
+
+// Where a setting's value came from, the first that has one winning.
+enum class SettingSource {
+  kCommandLine,
+  kEnvironment,
+  kSettingsFile,
+  kDefault
+};
+
+struct SettingOrigin {
+  std::string name;   // as the settings file spells it: "line", "TRESK_COM1"
+  std::string value;  // "" when unset
+  SettingSource source = SettingSource::kDefault;
+  int fileLine = 0;  // kSettingsFile: the line it stands on
+};
 
 struct DoorOptions {
   // A drop file, or the directory holding it, that replaces DOOR.CFG's
@@ -58,17 +84,33 @@ struct DoorOptions {
   // that would not open, say): they go out with the reason, and likewise
   // never onto the caller's line.
   const std::vector<std::string>* notices = nullptr;
+  // The settings file read ("" when there is none), each setting the door
+  // reads with where its value came from, and why the file could not be
+  // used: the call then ends with that through its failure exit.
+  std::string settingsFile;
+  std::vector<SettingOrigin> settings;
+  std::optional<DosError> settingsProblem;
 };
 
-// TRESK_TERMINAL ("classic" or "modern") and TRESK_CHARSET ("cp437" or
-// "utf8"), each null when unset. Any other value is the default.
+// TRESK_TERMINAL ("classic" or "modern"), TRESK_CHARSET ("cp437" or
+// "utf8") and TRESK_INPUT ("utf8" decodes what the caller types whatever
+// TRESK_CHARSET says), each null when unset. Any other value is the
+// default.
 CallerTerminal CallerTerminalFromSettings(const char* terminal,
-                                          const char* charset);
+                                          const char* charset,
+                                          const char* input = nullptr);
 
 // TRESK_DROPFILE ("relaxed" in any case, else the exact rules),
-// TRESK_TERMINAL and TRESK_CHARSET, with reasons written to standard error
-// unless it may be the caller's (StandardErrorIsCallers).
+// TRESK_TERMINAL, TRESK_CHARSET and TRESK_INPUT, with reasons written to
+// standard error unless it may be the caller's (StandardErrorIsCallers).
 DoorOptions DoorOptionsFromEnvironment();
+
+// The call's options: each from the command line, else the environment,
+// else `file`. The file's settings that neither sets are put into this
+// process's environment (never over a value already there), so that
+// every reader of a TRESK_* setting finds them; a file with a problem
+// gives nothing and is the options' settingsProblem.
+DoorOptions DoorOptionsFor(const DoorArguments& args, const SettingsFile& file);
 
 }  // namespace tresk
 

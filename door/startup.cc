@@ -106,6 +106,9 @@ void OpenCallersLine(Door& door, const std::string& portProblem,
   door.sysop.screen().ClearAll();
 
   ReadDoorConfig(door.node.files, door.node.Path("DOOR.CFG"), door.node.config);
+  // A settings file that cannot be used ends the call, once DOOR.CFG has
+  // named the log directory for its door.err.
+  if (options.settingsProblem) throw *options.settingsProblem;
   if (NumericValue(door.node.config.inputTimeoutMinutes) > 5) {
     door.node.config.inputTimeoutMinutes = "5";
   }

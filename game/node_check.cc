@@ -175,6 +175,35 @@ void ReportTerminalSetting(Report& report, const char* setting,
                  "knows: " + used + " is used");
 }
 
+std::string SourceText(const SettingOrigin& setting) {
+  switch (setting.source) {
+    case SettingSource::kCommandLine:
+      return "command line";
+    case SettingSource::kEnvironment:
+      return "environment";
+    case SettingSource::kSettingsFile:
+      return "settings file line " + std::to_string(setting.fileLine);
+    case SettingSource::kDefault:
+      break;
+  }
+  return "default";
+}
+
+// The settings file, and where each setting's value comes from.
+void ReportSettings(Report& report, const DoorOptions& options) {
+  report.Found("settings file",
+               !options.settingsFile.empty()
+                   ? options.settingsFile
+                   : std::string("none (no ") + kSettingsFileName + ")");
+  if (options.settingsProblem) report.Problem(*options.settingsProblem);
+  for (const SettingOrigin& setting : options.settings) {
+    bool unset = setting.source == SettingSource::kDefault;
+    report.Found("setting " + setting.name,
+                 (unset ? std::string("unset") : setting.value) + " (" +
+                     SourceText(setting) + ")");
+  }
+}
+
 // How many lines the drop file has, as far as a call reads it.
 std::string LineCount(int lines) {
   constexpr int kRead = 52;  // a call reads no drop file further
@@ -256,6 +285,7 @@ int CheckNode(Platform& platform, const DoorOptions& options,
               std::string& out) {
   Report report(out);
   Door door(platform);
+  ReportSettings(report, options);
   std::string mode =
       options.dropFileMode == DropFileMode::kRelaxed ? "relaxed" : "strict";
   report.Found(
@@ -273,6 +303,9 @@ int CheckNode(Platform& platform, const DoorOptions& options,
                         {"classic", "modern"});
   ReportTerminalSetting(report, "TRESK_CHARSET", "character set",
                         options.terminal.utf8 ? "utf8" : "cp437",
+                        {"cp437", "utf8"});
+  ReportTerminalSetting(report, "TRESK_INPUT", "input character set",
+                        options.terminal.DecodesInput() ? "utf8" : "cp437",
                         {"cp437", "utf8"});
   try {
     ReadDoorConfig(door.node.files, door.node.Path("DOOR.CFG"),

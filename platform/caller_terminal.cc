@@ -74,12 +74,20 @@ class ModernTerminalLine final : public WrappedLine {
   bool ansi_;
 };
 
+// The door's bytes 128 to 255 sent as UTF-8 (`encodeOutput`), and the
+// caller's UTF-8 read as code page 437 (`decodeInput`).
 class Utf8Line final : public WrappedLine {
  public:
-  explicit Utf8Line(std::unique_ptr<Line> inner)
-      : WrappedLine(std::move(inner)) {}
+  Utf8Line(std::unique_ptr<Line> inner, bool encodeOutput, bool decodeInput)
+      : WrappedLine(std::move(inner)),
+        encodeOutput_(encodeOutput),
+        decodeInput_(decodeInput) {}
 
   void Write(std::string_view bytes) override {
+    if (!encodeOutput_) {
+      inner().Write(bytes);
+      return;
+    }
     std::string out;
     out.reserve(bytes.size());
     for (char c : bytes) {
@@ -95,6 +103,7 @@ class Utf8Line final : public WrappedLine {
 
   // True once a whole character has come (or a byte that starts none).
   bool ByteWaiting() override {
+    if (!decodeInput_) return inner().ByteWaiting();
     for (;;) {
       if (!raw_.empty() && (static_cast<unsigned char>(raw_[0]) < 128 ||
                             DecodeUtf8(raw_).status != Utf8Decoded::kPartial)) {
@@ -108,6 +117,7 @@ class Utf8Line final : public WrappedLine {
   // A character that code page 437 has no glyph for among its bytes 128
   // to 255, and a byte that starts no character, read as "?".
   unsigned char ReadByte() override {
+    if (!decodeInput_) return inner().ReadByte();
     if (!ByteWaiting()) return 0;
     auto first = static_cast<unsigned char>(raw_[0]);
     if (first < 128) {
@@ -124,6 +134,8 @@ class Utf8Line final : public WrappedLine {
   }
 
  private:
+  bool encodeOutput_;
+  bool decodeInput_;
   std::string raw_;  // received, not yet read: at most one character
 };
 
@@ -132,7 +144,10 @@ class Utf8Line final : public WrappedLine {
 std::unique_ptr<Line> ForCallerTerminal(std::unique_ptr<Line> line,
                                         const CallerTerminal& terminal,
                                         bool ansi) {
-  if (terminal.utf8) line = std::make_unique<Utf8Line>(std::move(line));
+  if (terminal.utf8 || terminal.DecodesInput()) {
+    line = std::make_unique<Utf8Line>(std::move(line), terminal.utf8,
+                                      terminal.DecodesInput());
+  }
   if (terminal.modern) {
     line = std::make_unique<ModernTerminalLine>(std::move(line), ansi);
   }

@@ -20,6 +20,11 @@ struct CallerTerminal {
   // Bytes 128 to 255 go out as the UTF-8 of their code page 437 glyphs, and
   // the caller's UTF-8 characters come in as code page 437 bytes.
   bool utf8 = false;
+  // The caller's UTF-8 characters come in as code page 437 bytes, with
+  // `utf8` or without it: for hosts that convert only what the door sends.
+  bool utf8Input = false;
+
+  bool DecodesInput() const { return utf8 || utf8Input; }
 };
 
 // `line` as a terminal of `terminal`'s kind sees it; `ansi` tells whether

@@ -142,6 +142,32 @@ std::unique_ptr<Line> ConnectTcp(const std::string& lineName) {
   return NewFdLine({fd, fd, true, false, {}});
 }
 
+// The variable that sets the line of COM`port` ("TRESK_COM1", or
+// "TRESK_COM" where relaxed lets it stand for the port), "" when none does.
+std::string PortSettingOf(const std::string& port, bool relaxed) {
+  std::string own = "TRESK_COM" + port;
+  if (std::getenv(own.c_str()) != nullptr) return own;
+  if (relaxed && std::getenv("TRESK_COM") != nullptr) return "TRESK_COM";
+  return "";
+}
+
+// A reason that begins with the line a setting named names the setting
+// as it was set instead: "TRESK_COM1=telent:6: No such file or directory".
+void NameTheSetting(DosError& error, const std::string& setting,
+                    const std::string& lineName) {
+  if (setting.empty()) return;
+  std::string value = std::getenv(setting.c_str());
+  std::string shown = setting + "=" + value;
+  if (value != lineName) shown += " (" + lineName + ")";
+  for (const std::string& said :
+       {lineName, "line " + lineName, "line \"" + lineName + "\""}) {
+    if (error.detail.compare(0, said.size() + 1, said + ":") == 0) {
+      error.detail = shown + error.detail.substr(said.size());
+      return;
+    }
+  }
+}
+
 class EnvironmentLineOpener final : public LineOpener {
  public:
   EnvironmentLineOpener(std::string lineForCall, bool relaxed)
@@ -154,7 +180,12 @@ class EnvironmentLineOpener final : public LineOpener {
     if (lineName.empty()) {
       throw DosError{dos::kDeviceUnavailable, "COM" + port + ": no such port"};
     }
-    return OpenLine(lineName, speed);
+    try {
+      return OpenLine(lineName, speed);
+    } catch (DosError& error) {
+      NameTheSetting(error, PortSettingOf(port, relaxed_), lineName);
+      throw;
+    }
   }
   std::string NameOf(const std::string& port,
                      const std::string& named) override {
@@ -231,14 +262,13 @@ std::string PortLineName(const std::string& port, bool relaxed) {
   if (!AllDigits(port) || port.size() > 2 || port[0] == '0') return "";
   int n = std::atoi(port.c_str());
   if (n > 2 && !relaxed) return "";
-  const char* setting = std::getenv(("TRESK_COM" + port).c_str());
-  if (setting == nullptr && relaxed) setting = std::getenv("TRESK_COM");
-  if (setting == nullptr) {
+  std::string setting = PortSettingOf(port, relaxed);
+  if (setting.empty()) {
     // The terminal a host made for the door is the caller's.
     if (StdinIsOwnSessionTerminal()) return "stdio";
     return "/dev/ttyS" + std::to_string(n - 1);
   }
-  std::string name = setting;
+  std::string name = std::getenv(setting.c_str());
   // "fd" or "telnet" alone: the descriptor whose number is the port's.
   if (relaxed && (name == "fd" || name == "telnet")) name += ":" + port;
   return name;

@@ -27,21 +27,25 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: tresk40 [--dropfile PATH] [--line VALUE] [LOCAL]\n"
-    "       tresk40 [--dropfile PATH] [--line VALUE] --check\n"
+    "Usage: tresk40 [--settings PATH] [--dropfile PATH] [--line VALUE] "
+    "[LOCAL]\n"
+    "       tresk40 [--settings PATH] [--dropfile PATH] [--line VALUE] "
+    "--check\n"
     "\n"
     "The Tresk door game. Run by a BBS in the node's game directory, it reads\n"
     "DOOR.CFG there and the DOOR.SYS drop file in the directory DOOR.CFG "
     "names.\n"
     "LOCAL plays a local test game without a drop file or a caller's line.\n"
     "\n"
-    "Options (before LOCAL):\n"
+    "Options (before LOCAL; after -- every word is part of the tail):\n"
     "  --dropfile PATH         the drop file for this call, or the directory\n"
     "                          that holds it, instead of DOOR.CFG's line 1\n"
     "  --line VALUE            the caller's line for this call, whatever port\n"
     "                          DOOR.SYS names: any value of TRESK_COM1, or\n"
     "                          tcp:HOST:PORT to connect to a port the BBS\n"
     "                          listens on\n"
+    "  --settings PATH         the settings file, instead of tresk40.ini in\n"
+    "                          this directory\n"
     "  --check                 read the node's files as a call would, say "
     "what\n"
     "                          was found; exit 1 on a problem\n"
@@ -67,10 +71,16 @@ constexpr char kUsage[] =
     "                          homes the cursor and erases the screen\n"
     "  TRESK_CHARSET           cp437 (default) or utf8: the caller's terminal\n"
     "                          takes and sends UTF-8\n"
+    "  TRESK_INPUT             utf8: what the caller types is UTF-8, whatever\n"
+    "                          is sent (cp437, the default: as TRESK_CHARSET)\n"
     "  TRESK_RUNTIME_DIR       where the door offers its sysop screen to\n"
     "                          tresked --watch (default "
     "$XDG_RUNTIME_DIR/tresk,\n"
-    "                          else /tmp/tresk-<uid>; mode 0700)\n";
+    "                          else /tmp/tresk-<uid>; mode 0700)\n"
+    "\n"
+    "Settings file: tresk40.ini (any case), NAME=value a line, # comments:\n"
+    "any setting above, and dropfile and line for the options. The command\n"
+    "line and the environment override it.\n";
 
 // The node directory, where the door is started: absolute, so that every
 // path a reason or the watchers are told is too.
@@ -106,9 +116,11 @@ int main(int argc, char** argv) {
     case tresk::DoorArguments::kCheck:
       break;
   }
-  tresk::DoorOptions options = tresk::DoorOptionsFromEnvironment();
-  if (!args.dropFile.empty()) options.dropFile = args.dropFile;
-  options.line = args.line;
+  // Before anything reads a setting: the settings file's go into the
+  // environment where it has none of its own.
+  tresk::DoorOptions options = tresk::DoorOptionsFor(
+      args, tresk::LoadSettingsFile(tresk::PosixFileSystem(), NodeDirectory(),
+                                    args.settingsFile));
   bool relaxed = options.dropFileMode == tresk::DropFileMode::kRelaxed;
   options.isHostSocket = [&hostSockets](int fd) {
     return std::find(hostSockets.begin(), hostSockets.end(), fd) !=
@@ -148,8 +160,8 @@ int main(int argc, char** argv) {
           return tresk::OpenConsole(std::getenv("TRESK_CONSOLE"), stdioIsLine,
                                     *shell);
         } catch (const tresk::DosError& error) {
-          notices.push_back("tresk40: console: " + error.detail +
-                            "; running without one");
+          notices.push_back("tresk40: " + error.detail +
+                            "; the call runs without one");
           return tresk::NewHeadlessConsole(*shell);
         }
       });
@@ -180,7 +192,7 @@ int main(int argc, char** argv) {
         tresk::GameStart(door);
       },
       [&](bool remoteCall, const tresk::CallerSession& caller) {
-        callLine = !args.line.empty() ? args.line
+        callLine = !options.line.empty() ? options.line
                    : !caller.lineName.empty()
                        ? caller.lineName
                        : tresk::PortLineName(caller.comPort, relaxed);

@@ -1,6 +1,7 @@
 // Whole calls for callers on today's terminals: DEL as a backspace and a
-// form feed that also clears an xterm (TRESK_TERMINAL=modern), and UTF-8 on
-// the line (TRESK_CHARSET=utf8). The defaults send today's bytes.
+// form feed that also clears an xterm (TRESK_TERMINAL=modern), UTF-8 on
+// the line (TRESK_CHARSET=utf8) or from the caller only (TRESK_INPUT=utf8).
+// The defaults send today's bytes.
 
 #include <gtest/gtest.h>
 
@@ -112,9 +113,10 @@ struct Played {
 
 // A whole game: the door picture, a chat, a box rented with `item` and the
 // box list, typed as `chat` and `item` in the caller's own encoding.
-Played PlayGame(bool utf8, const std::string& chat, const std::string& item) {
+Played PlayGame(const CallerTerminal& terminal, const std::string& chat,
+                const std::string& item) {
   GameCall call;
-  call.options.terminal.utf8 = utf8;
+  call.options.terminal = terminal;
   call.fake.console.Press(kF7, 1000);
   call.Type(chat + "\r", 2);
   call.fake.console.Press(kEscape, 3000);
@@ -123,12 +125,17 @@ Played PlayGame(bool utf8, const std::string& chat, const std::string& item) {
   return {call.Sent(), call.dir.Read("BOX.DAT")};
 }
 
+// The same game typed in code page 437, as on a PC.
+Played PlayPcGame() {
+  return PlayGame({},
+                  "Cr\x8Ame br\x96l\x82"
+                  "e",
+                  "Caf\x82 \xABoz");
+}
+
 TEST(CallerTerminalTest, Utf8CallerPlaysTheWholeGame) {
-  Played cp437 = PlayGame(false,
-                          "Cr\x8Ame br\x96l\x82"
-                          "e",
-                          "Caf\x82 \xABoz");
-  Played utf8 = PlayGame(true, "Crème brûlée", "Café ½oz");
+  Played cp437 = PlayPcGame();
+  Played utf8 = PlayGame({.utf8 = true}, "Crème brûlée", "Café ½oz");
 
   // What a UTF-8 terminal shows: the picture's frame, the chat line typed
   // with accents, and the item in the box list.
@@ -148,10 +155,21 @@ TEST(CallerTerminalTest, Utf8CallerPlaysTheWholeGame) {
   EXPECT_NE(cp437.sent.find("Caf\x82 \xABoz"), std::string::npos);
 }
 
+// A host that converts only what the door sends: the caller's UTF-8 is
+// read as code page 437, and every byte sent, the echo of what was typed
+// included, is code page 437 as for a caller on a PC.
+TEST(CallerTerminalTest, Utf8InputAloneDecodesWhatTheCallerTypes) {
+  Played cp437 = PlayPcGame();
+  Played input = PlayGame({.utf8Input = true}, "Crème brûlée", "Café ½oz");
+  EXPECT_EQ(input.sent, cp437.sent);
+  EXPECT_EQ(input.boxes, cp437.boxes);
+  EXPECT_NE(input.boxes.find("Caf\x82 \xABoz"), std::string::npos);
+}
+
 TEST(CallerTerminalTest, Utf8WithoutAGlyphOrBrokenIsAQuestionMark) {
   // A euro sign has no code page 437 byte; a smiley's byte is a control
   // byte and is not taken; a lone continuation byte starts nothing.
-  Played played = PlayGame(true, "x",
+  Played played = PlayGame({.utf8 = true}, "x",
                            "\xE2\x82\xAC\xE2\x98\xBA\x80"
                            "A");
   EXPECT_NE(played.boxes.find("???A"), std::string::npos);

@@ -189,5 +189,59 @@ TEST(NodeCheckTest, RelaxedReadsTheHostsDoor32Sys) {
   EXPECT_TRUE(Has(c, "drop-file mode: relaxed (TRESK_DROPFILE=relaxed)\n"));
 }
 
+// The settings as a call merges them: each value with where it came from,
+// and a settings file that a call could not use as a problem.
+TEST(NodeCheckTest, TellsWhereEachSettingCameFrom) {
+  Environment env;
+  TestCall call;
+  call.WriteBoard();
+  call.dir.Write(
+      "TRESK40.INI",
+      "# node 1\r\nTRESK_TERMINAL=modern\r\nTRESK_CONSOLE=/dev/tty\r\n"
+      "line=/dev/null\r\nTRESK_INPUT=utf8\r\n");
+  DoorArguments args = ParseDoorArguments({"--dropfile", call.dir.path()});
+  DoorOptions options = DoorOptionsFor(
+      args, LoadSettingsFile(call.fake.platform.files, call.dir.path(), ""));
+  Checked c = Check(call, options, true);
+  unsetenv("TRESK_TERMINAL");
+  unsetenv("TRESK_INPUT");
+  EXPECT_EQ(c.status, 0) << c.report;
+  for (const std::string& found : {
+           "settings file: " + call.dir.File("TRESK40.INI") + "\n",
+           "setting dropfile: " + call.dir.path() + " (command line)\n",
+           std::string("setting line: /dev/null (settings file line 4)\n"),
+           std::string("setting TRESK_COM1: /dev/null (environment)\n"),
+           std::string("setting TRESK_COM2: unset (default)\n"),
+           // The environment's wins over the file's.
+           std::string("setting TRESK_CONSOLE: none (environment)\n"),
+           std::string("setting TRESK_TERMINAL: modern (settings file line "
+                       "2)\n"),
+           std::string("terminal: modern (TRESK_TERMINAL=modern)\n"),
+           std::string("input character set: utf8 (TRESK_INPUT=utf8)\n"),
+           std::string("character set: cp437\n"),
+           std::string("port: named by --line: /dev/null\n"),
+       }) {
+    EXPECT_TRUE(Has(c, found)) << found << "\n" << c.report;
+  }
+
+  call.dir.Write("TRESK40.INI", "TRESK_CONSOLE=none\nTRESK_TERMINAL=vt100\n");
+  options = DoorOptionsFor(
+      args, LoadSettingsFile(call.fake.platform.files, call.dir.path(), ""));
+  c = Check(call, options, true);
+  EXPECT_EQ(c.status, 1) << c.report;
+  EXPECT_TRUE(Has(c, "problem: " + call.dir.File("TRESK40.INI") +
+                         " line 2: TRESK_TERMINAL=\"vt100\": not classic or "
+                         "modern (error 5)\n"))
+      << c.report;
+  EXPECT_TRUE(Has(c, "setting TRESK_TERMINAL: unset (default)\n")) << c.report;
+
+  std::remove(call.dir.File("TRESK40.INI").c_str());
+  c = Check(call,
+            DoorOptionsFor(args, LoadSettingsFile(call.fake.platform.files,
+                                                  call.dir.path(), "")),
+            true);
+  EXPECT_TRUE(Has(c, "settings file: none (no tresk40.ini)\n")) << c.report;
+}
+
 }  // namespace
 }  // namespace tresk::testing
