@@ -241,6 +241,8 @@ TEST(SettingsFileTest, ABadLineEndsTheCallThroughTheFailureExit) {
                                  parsed.settingsFile));
     std::string reason;
     options.reportReason = [&](const std::string& r) { reason = r; };
+    // The test runner's own streams say nothing about the call's.
+    options.reasonMayReachCaller = nullptr;
     EXPECT_EQ(RunDoor(call.fake.platform, parsed.tail, GameStart, {}, options),
               0);
     EXPECT_NE(call.dir.Read("logs/door.err").find(" * ERROR 5 "),
