@@ -40,6 +40,23 @@ void Sized(Pty& pty, int rows, int columns) {
   ioctl(pty.master(), TIOCSWINSZ, &size);
 }
 
+// A Unix socket listening at `path` (or, with `connect`, connected to
+// it), blocking; -1 when it cannot be.
+int UnixSocketAt(const std::string& path, bool connect) {
+  struct sockaddr_un address {};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  auto* a = reinterpret_cast<struct sockaddr*>(&address);
+  bool ok = connect ? ::connect(fd, a, sizeof address) == 0
+                    : bind(fd, a, sizeof address) == 0 && listen(fd, 8) == 0;
+  if (!ok) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 void Expect(Pty& pty, const std::string& text) {
   bool found = false;
   pty.ReadUntil(text, kPatience, &found);
@@ -100,6 +117,18 @@ class Watching : public ::testing::Test {
     return dir.Read("nodes.txt");
   }
 
+  // The socket of the door of process `pid` in the runtime directory, or
+  // "" when it has none.
+  std::string SocketOf(pid_t pid) {
+    std::string prefix = std::to_string(pid) + ".";
+    for (const auto& entry : std::filesystem::directory_iterator(runtime)) {
+      std::string name = entry.path().filename();
+      if (name.rfind(prefix, 0) == 0 && name.ends_with(".sock"))
+        return entry.path();
+    }
+    return "";
+  }
+
   TempDir dir;
   std::string runtime;
 };
@@ -148,8 +177,8 @@ TEST_F(Watching, AttachMidCallSeesTheWholeScreenAndSteersIt) {
   Expect(watcher, "the call has ended: the caller returned to the board");
   EXPECT_EQ(watch->Wait(kPatience), 0);
   EXPECT_EQ(door->Wait(kPatience), 0);
-  EXPECT_FALSE(std::filesystem::exists(runtime + "/" +
-                                       std::to_string(door->pid()) + ".sock"));
+  EXPECT_EQ(SocketOf(door->pid()), "");
+  EXPECT_TRUE(std::filesystem::is_empty(runtime)) << "its lock went too";
 }
 
 TEST_F(Watching, DetachLeavesTheCallAndTheTerminalAsTheyWere) {
@@ -291,8 +320,8 @@ TEST_F(Watching, NodesListsEveryCallAndCleansAfterAKilledDoor) {
   EXPECT_NE(line.find("\tboxes\t"), std::string::npos) << line;
   kill(two->pid(), SIGKILL);
   two->Wait(kPatience);
-  std::string stale = runtime + "/" + std::to_string(two->pid()) + ".sock";
-  EXPECT_TRUE(std::filesystem::exists(stale));
+  std::string stale = SocketOf(two->pid());
+  ASSERT_NE(stale, "");
   listed = Nodes();
   EXPECT_EQ(listed.find("Caller 2"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(stale));
@@ -374,7 +403,8 @@ TEST_F(Watching, CallsSharingAGameDirectoryAreToldApartByTheirDropFiles) {
 
 TEST_F(Watching, ADoorThatDoesNotAnswerIsListedWithinASecond) {
   // A socket that someone listens on and never answers.
-  int fd = watch::ListenAt(runtime + "/" + std::to_string(getpid()) + ".sock");
+  int fd =
+      UnixSocketAt(runtime + "/" + std::to_string(getpid()) + ".sock", false);
   ASSERT_GE(fd, 0);
   auto start = std::chrono::steady_clock::now();
   std::string listed = Nodes();
@@ -432,12 +462,12 @@ TEST_F(Watching, APeerOfAnotherUserIsClosedBeforeAByte) {
   // The second wall alone: the socket itself is made reachable.
   chmod(dir.path().c_str(), 0711);
   chmod(runtime.c_str(), 0711);
-  std::string path = runtime + "/" + std::to_string(door->pid()) + ".sock";
+  std::string path = SocketOf(door->pid());
   chmod(path.c_str(), 0777);
   pid_t child = fork();
   if (child == 0) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-    int fd = watch::ConnectTo(path, 1000);
+    int fd = UnixSocketAt(path, true);
     if (fd < 0) _exit(3);
     std::string hello = "\x01\x00\x06\x00TRSK\x01\x01";
     send(fd, hello.data(), 10, MSG_NOSIGNAL);

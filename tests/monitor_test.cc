@@ -18,6 +18,7 @@
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/test_board.h"
+#include "watch/node_sockets.h"
 #include "watch/protocol.h"
 
 namespace tresk::testing {
@@ -72,7 +73,7 @@ TEST(MonitorTest, AWatcherIsToldEveryChangeTheCursorsAlone) {
   FakeShell shell;
   FakeConsole console(clock, shell);
   CallView view;
-  std::string path = dir.File("door.sock");
+  std::string path = dir.File(watch::NewSocketName(getpid()));
   Monitor monitor(path, geteuid(), console, view);
   ASSERT_TRUE(monitor.listening());
   Watcher watcher(monitor, path);
