@@ -126,6 +126,7 @@ class WatchSession {
   void Draw();
   void RunShell();
   bool ReadDoor();
+  bool TakeMessages();
   bool ReadKeys();
   void SendKey(Key key);
   void Out(const std::string& bytes);
@@ -267,6 +268,11 @@ bool WatchSession::ReadDoor() {
   ssize_t n = recv(socket_, bytes, sizeof bytes, MSG_DONTWAIT);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
   if (n <= 0 || !reader_.Feed(std::string_view(bytes, n))) return false;
+  return TakeMessages();
+}
+
+// Acts on every whole message read; false when the connection is over.
+bool WatchSession::TakeMessages() {
   bool changed = false;
   while (std::optional<watch::Message> m = reader_.Next()) {
     switch (m->type) {
@@ -337,11 +343,9 @@ int WatchSession::Run(std::ostream& err) {
   Catch(SIGWINCH, OnResize);
   for (int number : {SIGTERM, SIGHUP, SIGINT}) Catch(number, OnEnd);
   TakeTerminal();
-  // The picture that came with the door's hello.
-  bool open = true;
-  while (std::optional<watch::Message> m = reader_.Next()) {
-    if (m->type == watch::Type::kPicture) watch::ApplyScreen(*m, frame_);
-  }
+  // The picture that came with the door's hello, and whatever came with
+  // it.
+  bool open = TakeMessages();
   Draw();
   while (open && !ended) {
     struct pollfd fds[2] = {{socket_, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
