@@ -697,8 +697,9 @@ TEST_F(Watching, ASocketNotYetListeningIsLeftAlone) {
 // a door in the other one leaves this one's socket, and is found by the
 // process id it has here.
 TEST_F(Watching, ADoorInAnotherPidNamespaceLeavesALiveDoorsSocket) {
-  if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0)
-    GTEST_SKIP() << "needs root and unshare";
+  if (geteuid() != 0 ||
+      std::system("/usr/bin/unshare -p --fork true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "needs root and a PID namespace of its own (unshare -p)";
   Pty a, b, watcher;
   auto one = Door(a, Node(1));
   std::string socket = SocketOf(one->pid());

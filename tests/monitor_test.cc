@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -102,6 +103,50 @@ TEST(MonitorTest, AWatcherIsToldEveryChangeTheCursorsAlone) {
   // Nothing changed: nothing sent.
   monitor.Show();
   EXPECT_FALSE(watcher.Next());
+}
+
+// A steering watcher that sends faster than the door takes: a few keys
+// each pass of the door's wait, none lost, in order, and the rest left in
+// its socket meanwhile.
+TEST(MonitorTest, ASteeringWatchersKeysComeAFewAPassAndNoneIsLost) {
+  TempDir dir;
+  FakeClock clock(MorningOfTest());
+  FakeShell shell;
+  FakeConsole console(clock, shell);
+  CallView view;
+  std::string path = dir.File(watch::NewSocketName(getpid()));
+  Monitor::Limits limits;
+  limits.keyQueue = 32;
+  limits.keysPerPass = 4;
+  Monitor monitor(path, geteuid(), console, view, limits);
+  ASSERT_TRUE(monitor.listening());
+  Watcher watcher(monitor, path);
+  watcher.Send(watch::EncodeHello(watch::Mode::kSteer));
+  ASSERT_TRUE(watcher.Next());  // hello
+  ASSERT_TRUE(watcher.Next());  // picture
+  std::string keys;
+  constexpr int kKeys = 100;
+  for (int i = 0; i < kKeys; ++i) {
+    keys += watch::EncodeKey(Key{static_cast<unsigned char>('A' + i % 26), 0});
+  }
+  watcher.Send(keys);
+  std::string taken;
+  std::vector<int> perPass;
+  for (int pass = 0; pass < 200 && taken.size() < kKeys; ++pass) {
+    monitor.Service();
+    int source = 0;
+    int n = 0;
+    while (std::optional<Key> key = monitor.NextKey(&source)) {
+      taken += static_cast<char>(key->ch);
+      ++n;
+    }
+    perPass.push_back(n);
+    monitor.NewPass();
+  }
+  std::string sent;
+  for (int i = 0; i < kKeys; ++i) sent += static_cast<char>('A' + i % 26);
+  EXPECT_EQ(taken, sent);
+  EXPECT_LE(*std::max_element(perPass.begin(), perPass.end()), 4);
 }
 
 }  // namespace
