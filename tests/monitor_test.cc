@@ -68,14 +68,21 @@ class Watcher {
   watch::MessageReader reader_{watch::Reader::kWatcher};
 };
 
-TEST(MonitorTest, AWatcherIsToldEveryChangeTheCursorsAlone) {
+// The door's side of one call, with its socket in a private directory.
+struct Door {
   TempDir dir;
-  FakeClock clock(MorningOfTest());
+  FakeClock clock{MorningOfTest()};
   FakeShell shell;
-  FakeConsole console(clock, shell);
+  FakeConsole console{clock, shell};
   CallView view;
   std::string path = dir.File(watch::NewSocketName(getpid()));
-  Monitor monitor(path, geteuid(), console, view);
+};
+
+TEST(MonitorTest, AWatcherIsToldEveryChangeTheCursorsAlone) {
+  Door door;
+  FakeConsole& console = door.console;
+  const std::string& path = door.path;
+  Monitor monitor(path, geteuid(), console, door.view);
   ASSERT_TRUE(monitor.listening());
   Watcher watcher(monitor, path);
   watcher.Send(watch::EncodeHello(watch::Mode::kReadOnly));
@@ -109,16 +116,12 @@ TEST(MonitorTest, AWatcherIsToldEveryChangeTheCursorsAlone) {
 // each pass of the door's wait, none lost, in order, and the rest left in
 // its socket meanwhile.
 TEST(MonitorTest, ASteeringWatchersKeysComeAFewAPassAndNoneIsLost) {
-  TempDir dir;
-  FakeClock clock(MorningOfTest());
-  FakeShell shell;
-  FakeConsole console(clock, shell);
-  CallView view;
-  std::string path = dir.File(watch::NewSocketName(getpid()));
+  Door door;
+  const std::string& path = door.path;
   Monitor::Limits limits;
   limits.keyQueue = 32;
   limits.keysPerPass = 4;
-  Monitor monitor(path, geteuid(), console, view, limits);
+  Monitor monitor(path, geteuid(), door.console, door.view, limits);
   ASSERT_TRUE(monitor.listening());
   Watcher watcher(monitor, path);
   watcher.Send(watch::EncodeHello(watch::Mode::kSteer));
