@@ -396,10 +396,13 @@ std::optional<Key> Monitor::NextKey(int* source) {
 }
 
 void Monitor::ResumeSteerer() {
-  Peer* peer = Find(steerer_);
-  if (peer == nullptr || peer->fd < 0 || !peer->paused) return;
-  peer->paused = false;
-  Watch(*peer, peer->wantsOut);
+  if (Peer* peer = Find(steerer_)) Resume(*peer);
+}
+
+void Monitor::Resume(Peer& peer) {
+  if (peer.fd < 0 || !peer.paused) return;
+  peer.paused = false;
+  Watch(peer, peer.wantsOut);
   ioArrived = 1;  // what it sent meanwhile is read next pass
 }
 
@@ -421,6 +424,7 @@ bool Monitor::StartWatcherShell() {
   Peer* peer = Find(shellAt_);
   if (peer == nullptr || peer->fd < 0) return false;
   peer->inShell = true;
+  Resume(*peer);  // its shell's end must be heard, whatever keys wait
   Queue(*peer, watch::Encode(watch::Type::kShellStart));
   return peer->fd >= 0;
 }

@@ -117,6 +117,7 @@ class Monitor {
   void Reap();
   void Watch(Peer& peer, bool out);
   void ResumeSteerer();
+  void Resume(Peer& peer);
   Peer* Find(int id);
   std::string Watchers() const;
 
