@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "watch/node_sockets.h"
@@ -34,11 +35,20 @@ std::unique_ptr<DoorSocket> DoorSocket::Listen(const std::string& path,
   std::optional<RuntimeDir> dir = OpenRuntimeDir(dirPath, owner, why);
   if (!dir) return nullptr;
   std::unique_ptr<DoorSocket> socket(new DoorSocket(std::move(*dir), name));
-  if (!socket->Open(why)) return nullptr;
+  // A sweep that took the new lock before this door did, which it may in
+  // the moment between the lock's creation and its locking, costs the
+  // name: the door takes a fresh one.
+  for (int tries = 0; !socket->Open(why); ++tries) {
+    if (!socket->lockTakenAway_ || tries == 2) return nullptr;
+    std::string stem = socket->name_.substr(0, socket->name_.find('.'));
+    socket->name_ = NewSocketName(
+        static_cast<pid_t>(std::strtol(stem.c_str(), nullptr, 10)));
+  }
   return socket;
 }
 
 bool DoorSocket::Open(std::string& why) {
+  lockTakenAway_ = false;
   lockName_ = LockNameOf(name_);
   if (lockName_.empty()) {
     why = "not a door socket's name";
@@ -58,6 +68,7 @@ bool DoorSocket::Open(std::string& why) {
       fstatat(dir_.fd(), lockName_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
       !SameFile(lockMade_, named)) {
     why = "its lock was taken away";
+    lockTakenAway_ = true;
     Remove();
     return false;
   }

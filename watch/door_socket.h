@@ -49,6 +49,7 @@ class DoorSocket {
   struct stat lockMade_ {};
   struct stat socketMade_ {};
   bool bound_ = false;
+  bool lockTakenAway_ = false;
 };
 
 }  // namespace tresk::watch
