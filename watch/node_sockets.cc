@@ -273,11 +273,11 @@ std::string CheckServer(int fd, const RuntimeDir& dir, const NodeSocket& socket,
   if (peer.pid <= 0) return "";  // another PID namespace's, not seen here
   if (ProcIsOurs()) {
     // Its id in its own namespace is the last; this one's, the first.
+    // Where /proc hides it, it is held to its id here.
     std::vector<long> pids = NamespacePids(std::to_string(peer.pid));
-    if (pids.empty() || pids.front() != peer.pid) {
-      return "its server has gone";
-    }
-    if (pids.back() != socket.pid) {
+    if (!pids.empty() && pids.front() != peer.pid) return "its server has gone";
+    long own = pids.empty() ? peer.pid : pids.back();
+    if (own != socket.pid) {
       return "served by process " + std::to_string(peer.pid) + ", not " +
              std::to_string(socket.pid);
     }
