@@ -608,6 +608,20 @@ TEST_F(Watching, APeerOfAnotherUserIsClosedBeforeAByte) {
   EXPECT_EQ(door->Wait(kPatience), 0);
 }
 
+// A door sweeps when its call has ended, not at its start: the socket and
+// lock of a killed door go when the next call ends.
+TEST_F(Watching, AKilledDoorsSocketGoesWhenAnotherCallEnds) {
+  Pty a, b;
+  auto one = Door(a, Node(1));
+  auto two = Door(b, Node(2));
+  kill(two->pid(), SIGKILL);
+  two->Wait(kPatience);
+  ASSERT_NE(SocketOf(two->pid()), "");
+  a.Write("Q\r");
+  EXPECT_EQ(one->Wait(kPatience), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(runtime));
+}
+
 // Another user serves a socket in a directory held to root: root's
 // tresked neither lists it nor sends it a byte, and leaves it where it is.
 TEST_F(Watching, AServerOfAnotherUserIsSkippedWithANote) {
