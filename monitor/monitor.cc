@@ -41,25 +41,21 @@ constexpr size_t kReadChunk = 4096;
 // Reads a peer may take in one Service(): a peer that sends without pause
 // cannot keep the door in here.
 constexpr int kReadsPerService = 4;
+constexpr size_t kKeyMessageSize = watch::kHeaderSize + 2;
 
 }  // namespace
 
 Monitor::Monitor(const std::string& socketPath, uid_t owner,
                  SysopConsole& console, CallView& view, Limits limits)
-    : path_(socketPath),
-      owner_(owner),
-      console_(console),
-      view_(view),
-      limits_(limits) {
-  if (path_.empty()) return;
+    : owner_(owner), console_(console), view_(view), limits_(limits) {
+  if (socketPath.empty()) return;
   epoll_ = epoll_create1(EPOLL_CLOEXEC);
   if (epoll_ < 0) return;
   InstallIoSignal();
-  listener_ = watch::ListenAt(path_);
-  if (listener_ < 0) {
-    path_.clear();
-    return;
-  }
+  std::string why;
+  socket_ = watch::DoorSocket::Listen(socketPath, owner_, why);
+  if (!socket_) return;
+  listener_ = socket_->fd();
   MakeAsync(listener_);
   reserve_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
   struct epoll_event event {};
@@ -70,8 +66,7 @@ Monitor::Monitor(const std::string& socketPath, uid_t owner,
 
 Monitor::~Monitor() {
   for (auto& peer : peers_) close(peer->fd);
-  if (listener_ >= 0) close(listener_);
-  if (!path_.empty()) unlink(path_.c_str());
+  socket_.reset();  // the socket and its lock, if still there
   if (epoll_ >= 0) close(epoll_);
   if (reserve_ >= 0) close(reserve_);
 }
@@ -137,7 +132,7 @@ void Monitor::Accept() {
 void Monitor::AcceptOne(int fd) {
   // The second wall behind the directory's mode: a peer of another user
   // is closed before it is sent a byte.
-  if (!watch::PeerMayWatch(watch::PeerUid(fd), owner_)) {
+  if (!watch::PeerMayWatch(watch::PeerOf(fd).uid, owner_)) {
     close(fd);
     return;
   }
@@ -171,7 +166,22 @@ void Monitor::AcceptOne(int fd) {
 void Monitor::Read(Peer& peer) {
   char bytes[kReadChunk];
   for (int i = 0; i < kReadsPerService && peer.fd >= 0; ++i) {
-    ssize_t n = recv(peer.fd, bytes, sizeof bytes, 0);
+    size_t size = sizeof bytes;
+    if (peer.id == steerer_ && !peer.inShell) {
+      // The steering watcher is read no faster than its keys are taken:
+      // no more key messages than the queue has room for, and none while
+      // it is full (its socket fills and holds the rest).
+      size_t room = limits_.keyQueue - std::min(keys_.size(), limits_.keyQueue);
+      if (room == 0 || peer.paused) {
+        if (!peer.paused) {
+          peer.paused = true;
+          Watch(peer, peer.wantsOut);
+        }
+        return;
+      }
+      size = std::min(size, room * kKeyMessageSize);
+    }
+    ssize_t n = recv(peer.fd, bytes, size, 0);
     if (n < 0 && errno == EAGAIN) return;
     if (n < 0 && errno == EINTR) {
       ioArrived = 1;  // cut short: what is there is read next pass
@@ -285,15 +295,16 @@ void Monitor::Write(Peer& peer) {
     return;
   }
   bool wantsOut = !peer.out.empty();
-  if (wantsOut != peer.wantsOut) Watch(peer.fd, &peer, wantsOut);
+  if (wantsOut != peer.wantsOut) Watch(peer, wantsOut);
 }
 
-void Monitor::Watch(int fd, Peer* peer, bool out) {
+void Monitor::Watch(Peer& peer, bool out) {
   struct epoll_event event {};
-  event.events = static_cast<uint32_t>(EPOLLIN | (out ? EPOLLOUT : 0u));
-  event.data.u64 = static_cast<uint64_t>(peer->id);
-  epoll_ctl(epoll_, EPOLL_CTL_MOD, fd, &event);
-  peer->wantsOut = out;
+  event.events = static_cast<uint32_t>((peer.paused ? 0u : EPOLLIN) |
+                                       (out ? EPOLLOUT : 0u));
+  event.data.u64 = static_cast<uint64_t>(peer.id);
+  epoll_ctl(epoll_, EPOLL_CTL_MOD, peer.fd, &event);
+  peer.wantsOut = out;
 }
 
 void Monitor::Close(Peer& peer) {
@@ -373,11 +384,26 @@ void Monitor::Repaint() {
 }
 
 std::optional<Key> Monitor::NextKey(int* source) {
-  if (keys_.empty()) return std::nullopt;
+  if (keys_.empty() || keysThisPass_ >= limits_.keysPerPass) {
+    return std::nullopt;
+  }
+  ++keysThisPass_;
   Key key = keys_.front();
   keys_.pop_front();
   *source = steerer_;
+  if (keys_.size() <= limits_.keyQueue / 2) ResumeSteerer();
   return key;
+}
+
+void Monitor::ResumeSteerer() {
+  if (Peer* peer = Find(steerer_)) Resume(*peer);
+}
+
+void Monitor::Resume(Peer& peer) {
+  if (peer.fd < 0 || !peer.paused) return;
+  peer.paused = false;
+  Watch(peer, peer.wantsOut);
+  ioArrived = 1;  // what it sent meanwhile is read next pass
 }
 
 void Monitor::NoteKeySource(Key key, int source) {
@@ -398,6 +424,7 @@ bool Monitor::StartWatcherShell() {
   Peer* peer = Find(shellAt_);
   if (peer == nullptr || peer->fd < 0) return false;
   peer->inShell = true;
+  Resume(*peer);  // its shell's end must be heard, whatever keys wait
   Queue(*peer, watch::Encode(watch::Type::kShellStart));
   return peer->fd >= 0;
 }
@@ -421,12 +448,12 @@ void Monitor::CallEnded(const std::string& how) {
     if (peer->fd >= 0) Close(*peer);
   }
   Reap();
-  if (listener_ >= 0) {
-    close(listener_);
+  if (socket_) {
+    socket_->Remove();
     listener_ = -1;
+    // The door's own socket is gone; so go those whose doors have.
+    watch::SweepSockets(socket_->dir());
   }
-  if (!path_.empty()) unlink(path_.c_str());
-  path_.clear();
 }
 
 }  // namespace tresk

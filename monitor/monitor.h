@@ -19,6 +19,7 @@
 #include "door/sysop_console.h"
 #include "monitor/call_view.h"
 #include "platform/screen_renderer.h"
+#include "watch/door_socket.h"
 #include "watch/protocol.h"
 
 namespace tresk {
@@ -32,18 +33,21 @@ class Monitor {
     size_t peers = 32;             // connections at once
     size_t highWater = 16 * 1024;  // a watcher behind this gets no diffs
     size_t keyQueue = 256;         // watcher keys not yet taken
+    // Watcher keys handed out between two waits of the door, so that a
+    // flood of them leaves the caller's line served in every pass.
+    int keysPerPass = 16;
   };
 
-  // Listens at `socketPath` for the door whose sysop's screen `console`
-  // shows, as user `owner`.
-  // Without a socket (`socketPath` empty, or it cannot be bound) the
-  // monitor is there and nobody can watch.
+  // Listens at `socketPath` (a name of watch::NewSocketName in a runtime
+  // directory of user `owner`) for the door whose sysop's screen `console`
+  // shows. Without a socket (`socketPath` empty, or it cannot be bound)
+  // the monitor is there and nobody can watch.
   Monitor(const std::string& socketPath, uid_t owner, SysopConsole& console,
           CallView& view, Limits limits);
   Monitor(const std::string& socketPath, uid_t owner, SysopConsole& console,
           CallView& view)
       : Monitor(socketPath, owner, console, view, Limits{}) {}
-  // Removes the socket.
+  // Removes the socket (and its lock).
   ~Monitor();
   Monitor(const Monitor&) = delete;
   Monitor& operator=(const Monitor&) = delete;
@@ -67,6 +71,8 @@ class Monitor {
   // watcher's id.
   std::optional<Key> NextKey(int* source);
   bool KeysQueued() const { return !keys_.empty(); }
+  // The door waits again: the steering watcher's keys may come on.
+  void NewPass() { keysThisPass_ = 0; }
   // The door handed out a key from `source`: an F7 or F10 of it makes it
   // the place where that chat or shell runs.
   void NoteKeySource(Key key, int source);
@@ -79,7 +85,9 @@ class Monitor {
   bool WatcherShellRunning() const;
   void ShellReturned() { shellAt_ = kLocal; }
 
-  // The call is over: watchers are told how, the socket goes away.
+  // The call is over: watchers are told how, the socket goes away, and
+  // the sockets of doors that have gone are removed (off the caller's
+  // path: the call is over).
   void CallEnded(const std::string& how);
 
  private:
@@ -95,6 +103,7 @@ class Monitor {
     bool behind = false;
     bool inShell = false;
     bool wantsOut = false;
+    bool paused = false;  // not read until its keys have been taken
   };
 
   void Accept();
@@ -106,11 +115,13 @@ class Monitor {
   void Write(Peer& peer);
   void Close(Peer& peer);
   void Reap();
-  void Watch(int fd, Peer* peer, bool out);
+  void Watch(Peer& peer, bool out);
+  void ResumeSteerer();
+  void Resume(Peer& peer);
   Peer* Find(int id);
   std::string Watchers() const;
 
-  std::string path_;
+  std::unique_ptr<watch::DoorSocket> socket_;
   uid_t owner_;
   SysopConsole& console_;  // its screen() is the one the watchers see
   CallView& view_;
@@ -124,6 +135,7 @@ class Monitor {
   int watchers_ = 0;
   int steerer_ = 0;  // the steering watcher's id, 0 for none
   std::deque<Key> keys_;
+  int keysThisPass_ = 0;
   int chatAt_ = kLocal;
   int shellAt_ = kLocal;
 };

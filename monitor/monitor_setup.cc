@@ -11,16 +11,16 @@ namespace tresk {
 std::string DoorMonitorSocket(std::string& notice) {
   watch::RuntimeEnv env = watch::RuntimeEnv::FromProcess();
   std::string dir = watch::DoorRuntimeDir(env);
-  std::string why = watch::PrepareRuntimeDir(dir, env.uid);
-  if (!why.empty()) {
+  std::string why;
+  if (!watch::PrepareRuntimeDir(dir, env.uid, why)) {
     notice = "tresk40: runtime directory " + dir + ": " + why +
              "; the call cannot be watched";
     return "";
   }
-  for (const watch::NodeSocket& socket : watch::ListSockets(dir)) {
-    watch::RemoveIfStale(socket, false);
-  }
-  return watch::SocketPath(dir, getpid());
+  // No look at the other doors' sockets here: start-up costs the same
+  // however many there are. Those of doors that have gone are removed
+  // when a call ends and by tresked.
+  return dir + "/" + watch::NewSocketName(getpid());
 }
 
 std::string HowTheCallEnded(const CallView& view) {

@@ -9,9 +9,9 @@
 
 namespace tresk {
 
-// The socket of this door, in a runtime directory fit for it, with the
-// sockets of doors that have gone removed; "" when there is none (and
-// `notice` says why): the call plays unwatched.
+// The path of this door's socket, a new name in a runtime directory fit
+// for it; "" when there is none (and `notice` says why): the call plays
+// unwatched.
 std::string DoorMonitorSocket(std::string& notice);
 
 // How the call ended, as the watchers are told.

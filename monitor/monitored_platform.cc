@@ -77,6 +77,7 @@ void MonitoredWaiter::WaitFor(const WaitSet& set, int timeoutMilliseconds) {
   WaitSet served = set;
   if (served.consoleIn < 0) served.consoleIn = monitor_.WaitFd();
   inner_.WaitFor(served, timeoutMilliseconds);
+  monitor_.NewPass();
   if (monitor_.Signalled()) monitor_.Service();
 }
 

@@ -2,6 +2,7 @@
 // another one, tresked --nodes, and the walls that keep other users out.
 
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -13,16 +14,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
+#include "platform/screen.h"
+#include "platform/screen_renderer.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/test_board.h"
 #include "tests/support/vt_terminal.h"
 #include "watch/node_sockets.h"
+#include "watch/protocol.h"
 
 namespace tresk::testing {
 namespace {
@@ -40,11 +46,128 @@ void Sized(Pty& pty, int rows, int columns) {
   ioctl(pty.master(), TIOCSWINSZ, &size);
 }
 
+// A Unix socket listening at `path` (or, with `connect`, connected to
+// it), blocking; -1 when it cannot be.
+int UnixSocketAt(const std::string& path, bool connect) {
+  struct sockaddr_un address {};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  auto* a = reinterpret_cast<struct sockaddr*>(&address);
+  bool ok = connect ? ::connect(fd, a, sizeof address) == 0
+                    : bind(fd, a, sizeof address) == 0 && listen(fd, 8) == 0;
+  if (!ok) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 void Expect(Pty& pty, const std::string& text) {
   bool found = false;
   pty.ReadUntil(text, kPatience, &found);
   EXPECT_TRUE(found) << "never got: " << text;
 }
+
+// A process that serves a socket as a door would, or not: what a hostile
+// user or a broken door puts in a runtime directory.
+struct FakeDoorSetup {
+  std::string dir;
+  std::string name;         // "%p" stands for the fake's own process id
+  uid_t uid = 0;            // listens as this user, having bound as root
+  std::string claimedPid;   // the process id its status gives ("" its own)
+  bool accepts = true;      // false: listens and never takes a connection
+  bool shellStart = false;  // asks a watcher to run its shell on its key
+};
+
+class FakeDoor {
+ public:
+  explicit FakeDoor(FakeDoorSetup setup) {
+    int ready[2];
+    EXPECT_EQ(pipe(ready), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      Serve(setup, ready[1]);
+    }
+    close(ready[1]);
+    char byte = 0;
+    struct pollfd p = {ready[0], POLLIN, 0};
+    EXPECT_TRUE(poll(&p, 1, kPatience) == 1 && read(ready[0], &byte, 1) == 1 &&
+                byte == 'y')
+        << "the fake door did not start";
+    close(ready[0]);
+    path_ = setup.dir + "/" + NameOf(setup.name, pid_);
+  }
+  ~FakeDoor() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  pid_t pid() const { return pid_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  static std::string NameOf(std::string name, pid_t pid) {
+    size_t at = name.find("%p");
+    if (at != std::string::npos) name.replace(at, 2, std::to_string(pid));
+    return name;
+  }
+
+  [[noreturn]] static void Serve(const FakeDoorSetup& setup, int ready) {
+    std::string path = setup.dir + "/" + NameOf(setup.name, getpid());
+    struct sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s",
+                  path.c_str());
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (bind(fd, reinterpret_cast<struct sockaddr*>(&address),
+             sizeof address) != 0)
+      _exit(2);
+    if (setup.uid != 0 && (setgid(setup.uid) != 0 || setuid(setup.uid) != 0))
+      _exit(3);
+    if (listen(fd, 8) != 0) _exit(4);
+    if (write(ready, "y", 1) != 1) _exit(5);
+    while (!setup.accepts) pause();
+    for (;;) {
+      int peer = accept(fd, nullptr, nullptr);
+      if (peer < 0) continue;
+      watch::MessageReader reader(watch::Reader::kDoor);
+      std::optional<watch::Message> hello;
+      char bytes[512];
+      ssize_t n;
+      while (!hello && (n = read(peer, bytes, sizeof bytes)) > 0) {
+        reader.Feed(std::string_view(bytes, n));
+        hello = reader.Next();
+      }
+      if (hello && watch::HelloMode(*hello) == watch::Mode::kStatus) {
+        watch::CallStatus status;
+        status.pid = setup.claimedPid.empty() ? std::to_string(getpid())
+                                              : setup.claimedPid;
+        status.nodeDir = "/fake";
+        status.caller = "Fake Caller";
+        status.where = "menu";
+        std::string bytes = watch::EncodeStatus(status);
+        (void)!write(peer, bytes.data(), bytes.size());
+      } else if (hello) {
+        Screen screen;
+        screen.Write("FAKE DOOR");
+        std::string bytes = watch::EncodeHello(watch::HelloMode(*hello)) +
+                            watch::EncodePicture(FrameOf(screen));
+        (void)!write(peer, bytes.data(), bytes.size());
+        // Any message from the watcher (its first key) is answered with a
+        // shell start, when it is to be.
+        std::string start = watch::Encode(watch::Type::kShellStart);
+        while ((n = read(peer, bytes.data(), 1)) > 0) {
+          if (setup.shellStart) (void)!write(peer, start.data(), start.size());
+        }
+      }
+      close(peer);
+    }
+  }
+
+  pid_t pid_ = -1;
+  std::string path_;
+};
 
 // A board of `nodes` node directories under one runtime directory.
 class Watching : public ::testing::Test {
@@ -92,12 +215,39 @@ class Watching : public ::testing::Test {
         pty.slave());
   }
 
-  std::string Nodes(const std::string& args = "--tab") {
+  // tresked --nodes; what it says on standard error goes to `errors`.
+  std::string Nodes(const std::string& args = "--tab",
+                    std::string* errors = nullptr) {
     std::string out = dir.File("nodes.txt");
     std::string command = std::string("TRESK_RUNTIME_DIR=") + runtime + " " +
-                          TRESKED_PATH + " --nodes " + args + " >" + out;
+                          TRESKED_PATH + " --nodes " + args + " >" + out +
+                          " 2>" + dir.File("nodes.err");
     EXPECT_EQ(std::system(command.c_str()), 0);
+    if (errors != nullptr) *errors = dir.Read("nodes.err");
     return dir.Read("nodes.txt");
+  }
+
+  // tresked with `args` and no terminal: its exit status, and what it
+  // said on standard error in `errors`.
+  int TreskedAlone(const std::string& args, std::string& errors) {
+    std::string command = std::string("TRESK_RUNTIME_DIR=") + runtime + " " +
+                          TRESKED_PATH + " " + args +
+                          " </dev/null >/dev/null 2>" + dir.File("tresked.err");
+    int status = std::system(command.c_str());
+    errors = dir.Read("tresked.err");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // The socket of the door of process `pid` in the runtime directory, or
+  // "" when it has none.
+  std::string SocketOf(pid_t pid) {
+    std::string prefix = std::to_string(pid) + ".";
+    for (const auto& entry : std::filesystem::directory_iterator(runtime)) {
+      std::string name = entry.path().filename();
+      if (name.rfind(prefix, 0) == 0 && name.ends_with(".sock"))
+        return entry.path();
+    }
+    return "";
   }
 
   TempDir dir;
@@ -148,8 +298,8 @@ TEST_F(Watching, AttachMidCallSeesTheWholeScreenAndSteersIt) {
   Expect(watcher, "the call has ended: the caller returned to the board");
   EXPECT_EQ(watch->Wait(kPatience), 0);
   EXPECT_EQ(door->Wait(kPatience), 0);
-  EXPECT_FALSE(std::filesystem::exists(runtime + "/" +
-                                       std::to_string(door->pid()) + ".sock"));
+  EXPECT_EQ(SocketOf(door->pid()), "");
+  EXPECT_TRUE(std::filesystem::is_empty(runtime)) << "its lock went too";
 }
 
 TEST_F(Watching, DetachLeavesTheCallAndTheTerminalAsTheyWere) {
@@ -291,8 +441,8 @@ TEST_F(Watching, NodesListsEveryCallAndCleansAfterAKilledDoor) {
   EXPECT_NE(line.find("\tboxes\t"), std::string::npos) << line;
   kill(two->pid(), SIGKILL);
   two->Wait(kPatience);
-  std::string stale = runtime + "/" + std::to_string(two->pid()) + ".sock";
-  EXPECT_TRUE(std::filesystem::exists(stale));
+  std::string stale = SocketOf(two->pid());
+  ASSERT_NE(stale, "");
   listed = Nodes();
   EXPECT_EQ(listed.find("Caller 2"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(stale));
@@ -374,7 +524,8 @@ TEST_F(Watching, CallsSharingAGameDirectoryAreToldApartByTheirDropFiles) {
 
 TEST_F(Watching, ADoorThatDoesNotAnswerIsListedWithinASecond) {
   // A socket that someone listens on and never answers.
-  int fd = watch::ListenAt(runtime + "/" + std::to_string(getpid()) + ".sock");
+  int fd =
+      UnixSocketAt(runtime + "/" + std::to_string(getpid()) + ".sock", false);
   ASSERT_GE(fd, 0);
   auto start = std::chrono::steady_clock::now();
   std::string listed = Nodes();
@@ -432,12 +583,12 @@ TEST_F(Watching, APeerOfAnotherUserIsClosedBeforeAByte) {
   // The second wall alone: the socket itself is made reachable.
   chmod(dir.path().c_str(), 0711);
   chmod(runtime.c_str(), 0711);
-  std::string path = runtime + "/" + std::to_string(door->pid()) + ".sock";
+  std::string path = SocketOf(door->pid());
   chmod(path.c_str(), 0777);
   pid_t child = fork();
   if (child == 0) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-    int fd = watch::ConnectTo(path, 1000);
+    int fd = UnixSocketAt(path, true);
     if (fd < 0) _exit(3);
     std::string hello = "\x01\x00\x06\x00TRSK\x01\x01";
     send(fd, hello.data(), 10, MSG_NOSIGNAL);
@@ -454,6 +605,187 @@ TEST_F(Watching, APeerOfAnotherUserIsClosedBeforeAByte) {
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   line.Write("Q\r");
+  EXPECT_EQ(door->Wait(kPatience), 0);
+}
+
+// A door sweeps when its call has ended, not at its start: the socket and
+// lock of a killed door go when the next call ends.
+TEST_F(Watching, AKilledDoorsSocketGoesWhenAnotherCallEnds) {
+  Pty a, b;
+  auto one = Door(a, Node(1));
+  auto two = Door(b, Node(2));
+  kill(two->pid(), SIGKILL);
+  two->Wait(kPatience);
+  ASSERT_NE(SocketOf(two->pid()), "");
+  a.Write("Q\r");
+  EXPECT_EQ(one->Wait(kPatience), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(runtime));
+}
+
+// Another user serves a socket in a directory held to root: root's
+// tresked neither lists it nor sends it a byte, and leaves it where it is.
+TEST_F(Watching, AServerOfAnotherUserIsSkippedWithANote) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to be another user";
+  FakeDoor fake(
+      {.dir = runtime, .name = "1.sock", .uid = 65534, .claimedPid = "1"});
+  std::string errors;
+  EXPECT_EQ(Nodes("--tab", &errors).find("Fake Caller"), std::string::npos);
+  EXPECT_NE(errors.find("1.sock: served by user 65534, not 0; skipped"),
+            std::string::npos)
+      << errors;
+  EXPECT_EQ(TreskedAlone("--watch", errors), 1);
+  EXPECT_NE(errors.find("no call to watch"), std::string::npos) << errors;
+  EXPECT_TRUE(std::filesystem::exists(fake.path()));
+}
+
+// A socket named after a real door's process id, or a status that claims
+// it, is not that door: --watch PID finds the one real call.
+TEST_F(Watching, ASpoofedProcessIdIsNotTheDoorsCall) {
+  Pty line, watcher;
+  auto door = Door(line, Node(1));
+  std::string real = std::to_string(door->pid());
+  FakeDoor named({.dir = runtime, .name = real + ".sock"});
+  FakeDoor claiming({.dir = runtime, .name = "%p.sock", .claimedPid = real});
+  std::string errors;
+  std::string listed = Nodes("--tab", &errors);
+  EXPECT_NE(errors.find(real + ".sock: served by process " +
+                        std::to_string(named.pid()) + ", not " + real),
+            std::string::npos)
+      << errors;
+  // The one that claims the id is listed under its own.
+  EXPECT_NE(listed.find(std::to_string(claiming.pid()) + "\t/fake"),
+            std::string::npos)
+      << listed;
+  auto watch = Tresked(watcher, "--watch --read-only " + real);
+  Expect(watcher, "Ctrl-] detaches");
+  EXPECT_NE(watcher.all().find("Caller 1"), std::string::npos);
+  watcher.Write("\x1d");
+  EXPECT_EQ(watch->Wait(kPatience), 0);
+  EXPECT_TRUE(std::filesystem::exists(named.path()));
+}
+
+TEST_F(Watching, AShellStartThatF10HereDidNotAskForEndsTheWatch) {
+  FakeDoor fake({.dir = runtime, .name = "%p.sock", .shellStart = true});
+  dir.Write("shell.sh", "#!/bin/sh\ntouch " + dir.File("shell.ran") + "\n");
+  chmod(dir.File("shell.sh").c_str(), 0755);
+  Pty watcher;
+  auto watch = Tresked(watcher, "--watch", dir.File("shell.sh"));
+  Expect(watcher, "FAKE DOOR");
+  watcher.Write("a");
+  Expect(watcher, "asked to start a shell that F10 here did not ask for");
+  EXPECT_EQ(watch->Wait(kPatience), 1);
+  EXPECT_FALSE(dir.Exists("shell.ran"));
+}
+
+TEST_F(Watching, WatchingADoorThatDoesNotAnswerSaysSo) {
+  FakeDoor fake({.dir = runtime, .name = "%p.sock", .accepts = false});
+  std::string pid = std::to_string(fake.pid());
+  std::string errors;
+  EXPECT_EQ(TreskedAlone("--watch " + pid, errors), 1);
+  EXPECT_NE(errors.find("the call at " + pid + " does not answer"),
+            std::string::npos)
+      << errors;
+  EXPECT_EQ(TreskedAlone("--watch", errors), 1);
+  EXPECT_NE(errors.find("the call at " + pid + " does not answer"),
+            std::string::npos)
+      << errors;
+}
+
+// A socket whose door is between bind and listen refuses connections; it
+// is no stale socket.
+TEST_F(Watching, ASocketNotYetListeningIsLeftAlone) {
+  struct sockaddr_un address {};
+  address.sun_family = AF_UNIX;
+  std::string path = runtime + "/" + std::to_string(getpid()) + ".sock";
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(
+      bind(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address),
+      0);
+  Nodes();
+  EXPECT_TRUE(std::filesystem::exists(path));
+  close(fd);
+}
+
+// Containers that share the runtime directory and not the PID namespace:
+// a door in the other one leaves this one's socket, and is found by the
+// process id it has here.
+TEST_F(Watching, ADoorInAnotherPidNamespaceLeavesALiveDoorsSocket) {
+  if (geteuid() != 0 ||
+      std::system("/usr/bin/unshare -p --fork true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "needs root and a PID namespace of its own (unshare -p)";
+  Pty a, b, watcher;
+  auto one = Door(a, Node(1));
+  std::string socket = SocketOf(one->pid());
+  ASSERT_NE(socket, "");
+  auto two = std::make_unique<Process>(
+      std::vector<std::string>{"/usr/bin/unshare", "-p", "--fork",
+                               TRESK40_PATH},
+      Node(2),
+      std::map<std::string, std::string>{{"TRESK_COM1", b.path()},
+                                         {"TRESK_CONSOLE", "none"},
+                                         {"TRESK_RUNTIME_DIR", runtime}});
+  Expect(b, "Your Whim ?");
+  std::string listed = Nodes();
+  size_t row = listed.find("Caller 2");
+  ASSERT_NE(row, std::string::npos) << listed;
+  size_t start = listed.rfind('\n', row) + 1;
+  std::string pid = listed.substr(start, listed.find('\t', start) - start);
+  EXPECT_NE(pid, "1") << "listed by its id in its own namespace";
+  EXPECT_EQ(kill(std::atoi(pid.c_str()), 0), 0) << pid;
+  auto watch = Tresked(watcher, "--watch --read-only " + pid);
+  Expect(watcher, "Caller 2");
+  watcher.Write("\x1d");
+  EXPECT_EQ(watch->Wait(kPatience), 0);
+  b.Write("Q\r");
+  EXPECT_EQ(two->Wait(kPatience), 0);
+  EXPECT_TRUE(std::filesystem::exists(socket));
+  EXPECT_NE(Nodes().find("Caller 1"), std::string::npos);
+  a.Write("Q\r");
+  EXPECT_EQ(one->Wait(kPatience), 0);
+}
+
+// A steering watcher that sends Up as fast as its socket takes it: the
+// caller's keystroke is still echoed while the flood goes on.
+TEST_F(Watching, AFloodOfKeysFromTheSteeringWatcherLeavesTheCallerServed) {
+  Pty line;
+  auto door = Door(line, Node(1));
+  int fd = UnixSocketAt(SocketOf(door->pid()), true);
+  ASSERT_GE(fd, 0);
+  std::string hello = watch::EncodeHello(watch::Mode::kSteer);
+  ASSERT_EQ(write(fd, hello.data(), hello.size()),
+            static_cast<ssize_t>(hello.size()));
+  // A deep socket and large sends: the door never finds it empty.
+  int deep = 16 << 20;
+  setsockopt(fd, SOL_SOCKET, SO_SNDBUFFORCE, &deep, sizeof deep);
+  std::string flood;
+  for (int i = 0; i < 1 << 16; ++i)
+    flood += watch::EncodeKey(Key{0, scan::kUp});
+  std::atomic<long> sent{0};
+  std::atomic<bool> stop{false};
+  std::thread flooder([&] {
+    while (!stop) {
+      ssize_t n = send(fd, flood.data(), flood.size(), MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += n;
+    }
+  });
+  // Until the socket is full: the door has more keys than it takes.
+  for (int i = 0; i < 200 && sent < 1 << 16; ++i) usleep(10000);
+  line.Write("x");
+  bool echoed = false;
+  line.ReadUntil("x", kPatience, &echoed);
+  // What the door had not yet read of the keys when the echo came.
+  int unread = 0;
+  ioctl(fd, SIOCOUTQ, &unread);
+  stop = true;
+  shutdown(fd, SHUT_RDWR);
+  flooder.join();
+  close(fd);
+  EXPECT_TRUE(echoed) << "the caller's echo was held by the watcher's keys";
+  EXPECT_GT(unread, 0) << "the echo came between the watcher's keys";
+  ::testing::Test::RecordProperty("flood_bytes_unread_at_echo", unread);
+  line.Write("\bQ\r");
   EXPECT_EQ(door->Wait(kPatience), 0);
 }
 

@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/test_board.h"
+#include "watch/node_sockets.h"
 #include "watch/protocol.h"
 
 namespace tresk::testing {
@@ -66,14 +68,21 @@ class Watcher {
   watch::MessageReader reader_{watch::Reader::kWatcher};
 };
 
-TEST(MonitorTest, AWatcherIsToldEveryChangeTheCursorsAlone) {
+// The door's side of one call, with its socket in a private directory.
+struct Door {
   TempDir dir;
-  FakeClock clock(MorningOfTest());
+  FakeClock clock{MorningOfTest()};
   FakeShell shell;
-  FakeConsole console(clock, shell);
+  FakeConsole console{clock, shell};
   CallView view;
-  std::string path = dir.File("door.sock");
-  Monitor monitor(path, geteuid(), console, view);
+  std::string path = dir.File(watch::NewSocketName(getpid()));
+};
+
+TEST(MonitorTest, AWatcherIsToldEveryChangeTheCursorsAlone) {
+  Door door;
+  FakeConsole& console = door.console;
+  const std::string& path = door.path;
+  Monitor monitor(path, geteuid(), console, door.view);
   ASSERT_TRUE(monitor.listening());
   Watcher watcher(monitor, path);
   watcher.Send(watch::EncodeHello(watch::Mode::kReadOnly));
@@ -101,6 +110,46 @@ TEST(MonitorTest, AWatcherIsToldEveryChangeTheCursorsAlone) {
   // Nothing changed: nothing sent.
   monitor.Show();
   EXPECT_FALSE(watcher.Next());
+}
+
+// A steering watcher that sends faster than the door takes: a few keys
+// each pass of the door's wait, none lost, in order, and the rest left in
+// its socket meanwhile.
+TEST(MonitorTest, ASteeringWatchersKeysComeAFewAPassAndNoneIsLost) {
+  Door door;
+  const std::string& path = door.path;
+  Monitor::Limits limits;
+  limits.keyQueue = 32;
+  limits.keysPerPass = 4;
+  Monitor monitor(path, geteuid(), door.console, door.view, limits);
+  ASSERT_TRUE(monitor.listening());
+  Watcher watcher(monitor, path);
+  watcher.Send(watch::EncodeHello(watch::Mode::kSteer));
+  ASSERT_TRUE(watcher.Next());  // hello
+  ASSERT_TRUE(watcher.Next());  // picture
+  std::string keys;
+  constexpr int kKeys = 100;
+  for (int i = 0; i < kKeys; ++i) {
+    keys += watch::EncodeKey(Key{static_cast<unsigned char>('A' + i % 26), 0});
+  }
+  watcher.Send(keys);
+  std::string taken;
+  std::vector<int> perPass;
+  for (int pass = 0; pass < 200 && taken.size() < kKeys; ++pass) {
+    monitor.Service();
+    int source = 0;
+    int n = 0;
+    while (std::optional<Key> key = monitor.NextKey(&source)) {
+      taken += static_cast<char>(key->ch);
+      ++n;
+    }
+    perPass.push_back(n);
+    monitor.NewPass();
+  }
+  std::string sent;
+  for (int i = 0; i < kKeys; ++i) sent += static_cast<char>('A' + i % 26);
+  EXPECT_EQ(taken, sent);
+  EXPECT_LE(*std::max_element(perPass.begin(), perPass.end()), 4);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "formats/text.h"
 #include "watch/runtime_dir.h"
@@ -71,77 +72,122 @@ std::string Shown(const std::string& text) { return text.empty() ? "-" : text; }
 
 }  // namespace
 
-std::vector<std::string> SurveyDirs(const std::string& runtimeDir,
+std::vector<SurveyedDir> SurveyDirs(const watch::RuntimeEnv& env,
+                                    const std::string& runtimeDir,
                                     std::ostream& err) {
-  watch::RuntimeEnv env = watch::RuntimeEnv::FromProcess();
-  std::vector<std::string> candidates;
-  if (!runtimeDir.empty()) {
-    candidates.push_back(runtimeDir);
-  } else {
-    candidates = watch::WatcherCandidates(env);
-  }
-  std::vector<std::string> dirs;
-  for (const std::string& dir : candidates) {
-    std::string why = watch::CheckRuntimeDir(dir, env.uid, env.uid == 0);
-    if (why == "missing") continue;
-    if (!why.empty()) {
-      err << "tresked: runtime directory " << dir << ": " << why
-          << "; skipped\n";
-      continue;
+  std::vector<watch::RuntimeCandidate> candidates =
+      runtimeDir.empty() ? watch::WatcherCandidates(env)
+                         : std::vector<watch::RuntimeCandidate>{
+                               watch::NamedCandidate(runtimeDir, env.uid)};
+  std::vector<SurveyedDir> dirs;
+  for (const watch::RuntimeCandidate& candidate : candidates) {
+    std::string why;
+    std::optional<watch::RuntimeDir> dir =
+        watch::OpenRuntimeDir(candidate.path, candidate.owner, why);
+    if (dir) {
+      dirs.push_back(
+          std::make_shared<const watch::RuntimeDir>(std::move(*dir)));
+    } else if (why != "missing") {
+      err << "tresked: runtime directory " << TerminalSafe(candidate.path)
+          << ": " << why << "; skipped\n";
     }
-    dirs.push_back(dir);
   }
+  err.flush();
   return dirs;
 }
 
-int ConnectToDoor(const std::string& path, int milliseconds) {
-  int fd = watch::ConnectTo(path, milliseconds);
+namespace {
+
+// Connects to `door` and checks its server; `door.pid` and `door.seen`
+// become what the kernel says of it. -1 when nothing listens or the
+// server fails its check (then with `why`).
+int ConnectAndCheck(DoorFound& door, int milliseconds, std::string& why) {
+  why.clear();
+  int fd = watch::ConnectIn(*door.dir, door.socket.name, milliseconds);
   if (fd < 0) return -1;
-  uid_t me = geteuid();
-  long peer = watch::PeerUid(fd);
-  if (me != 0 && !watch::PeerMayWatch(peer, me)) {
+  pid_t seen = 0;
+  why = watch::CheckServer(fd, *door.dir, door.socket, &seen);
+  if (!why.empty()) {
     close(fd);
-    errno = EPERM;
+    return -1;
+  }
+  door.seen = seen > 0;
+  door.pid = door.seen ? seen : door.socket.pid;
+  return fd;
+}
+
+}  // namespace
+
+int ConnectToDoor(const DoorFound& door, int milliseconds, std::string& why) {
+  DoorFound again = door;
+  int fd = ConnectAndCheck(again, milliseconds, why);
+  if (fd < 0 && why.empty()) why = std::strerror(errno);
+  if (fd >= 0 && (again.seen != door.seen || again.pid != door.pid)) {
+    why = "served by another process now";
+    close(fd);
     return -1;
   }
   return fd;
 }
 
-std::vector<DoorFound> SurveyDoors(const std::vector<std::string>& dirs,
-                                   int milliseconds) {
+std::vector<DoorFound> SurveyDoors(const std::vector<SurveyedDir>& dirs,
+                                   std::ostream& err, int milliseconds) {
   std::vector<DoorFound> doors;
-  for (const std::string& dir : dirs) {
-    for (const watch::NodeSocket& socket : watch::ListSockets(dir)) {
-      if (!watch::RemoveIfStale(socket, true))
-        doors.push_back(DoorFound{socket, false, {}});
+  std::vector<int> fds;
+  for (const SurveyedDir& dir : dirs) {
+    for (const watch::NodeSocket& socket : watch::SweepSockets(*dir)) {
+      DoorFound door{dir, socket, socket.pid};
+      std::string why;
+      int fd = ConnectAndCheck(door, 100, why);
+      if (!why.empty()) {
+        // A server that fails its check is never sent a byte, nor
+        // listed; its socket stays (it may be another's live door).
+        err << "tresked: runtime directory " << TerminalSafe(dir->path())
+            << ": " << TerminalSafe(socket.name) << ": " << why
+            << "; skipped\n";
+        continue;
+      }
+      doors.push_back(std::move(door));
+      fds.push_back(fd);
     }
   }
+  err.flush();
   std::vector<Asking> asking;
   asking.reserve(doors.size());
   std::string hello = watch::EncodeHello(watch::Mode::kStatus);
-  for (DoorFound& door : doors) {
-    int fd = ConnectToDoor(door.socket.path, 100);
+  for (size_t i = 0; i < doors.size(); ++i) {
+    int fd = fds[i];
     if (fd >= 0 && send(fd, hello.data(), hello.size(), MSG_NOSIGNAL) !=
                        static_cast<ssize_t>(hello.size())) {
       close(fd);
       fd = -1;
     }
-    asking.push_back({&door, fd});
+    asking.push_back({&doors[i], fd});
   }
   Collect(asking, milliseconds);
+  for (DoorFound& door : doors) door.status.pid = std::to_string(door.pid);
+  std::stable_sort(
+      doors.begin(), doors.end(),
+      [](const DoorFound& a, const DoorFound& b) { return a.pid < b.pid; });
   return doors;
 }
 
 int ListNodes(const std::string& runtimeDir, bool tab, std::ostream& out,
               std::ostream& err) {
-  std::vector<DoorFound> doors = SurveyDoors(SurveyDirs(runtimeDir, err));
+  return ListNodes(watch::RuntimeEnv::FromProcess(), runtimeDir, tab, out, err);
+}
+
+int ListNodes(const watch::RuntimeEnv& env, const std::string& runtimeDir,
+              bool tab, std::ostream& out, std::ostream& err) {
+  std::vector<DoorFound> doors =
+      SurveyDoors(SurveyDirs(env, runtimeDir, err), err);
   std::vector<std::vector<std::string>> rows = {
       {"PID", "NODE", "DROP FILE", "CALLER", "LOCATION", "LEFT", "WHERE",
        "TIME", "LINE", "WATCHED"}};
   for (const DoorFound& door : doors) {
     const watch::CallStatus& s = door.status;
     if (!door.answered) {
-      rows.push_back({std::to_string(door.socket.pid), "-", "-", "-", "-", "-",
+      rows.push_back({std::to_string(door.pid), "-", "-", "-", "-", "-",
                       "not answering", "-", "-", "-"});
       continue;
     }

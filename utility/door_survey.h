@@ -2,39 +2,57 @@
 #define TRESK_UTILITY_DOOR_SURVEY_H_
 
 // The doors running now, as their sockets in the runtime directories tell:
-// stale sockets removed, every live door asked for its status at once, and
+// the sockets of doors that have gone removed, every server checked before
+// a byte goes to it, every live door asked for its status at once, and
 // none waited for longer than a second.
 
+#include <sys/types.h>
+
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "watch/node_sockets.h"
 #include "watch/protocol.h"
+#include "watch/runtime_dir.h"
 
 namespace tresk {
 
+using SurveyedDir = std::shared_ptr<const watch::RuntimeDir>;
+
 struct DoorFound {
+  SurveyedDir dir;
   watch::NodeSocket socket;
+  // The door's process id here: the kernel's, when the door is visible in
+  // this PID namespace (`seen`), else the one its name gives.
+  pid_t pid = 0;
+  bool seen = false;
   bool answered = false;
-  watch::CallStatus status;
+  watch::CallStatus status;  // its pid is `pid`
 };
 
-// The runtime directories to look in: `runtimeDir` alone when given, else
-// the candidates of the environment. A directory that may not be trusted
-// is skipped with its reason on `err`.
-std::vector<std::string> SurveyDirs(const std::string& runtimeDir,
+// The runtime directories to look in, open and checked: `runtimeDir`
+// alone when given, else the candidates of `env`. A directory that may
+// not be trusted is skipped with its reason on `err`.
+std::vector<SurveyedDir> SurveyDirs(const watch::RuntimeEnv& env,
+                                    const std::string& runtimeDir,
                                     std::ostream& err);
 
-// Every door with a socket in `dirs`, in order of process id.
-std::vector<DoorFound> SurveyDoors(const std::vector<std::string>& dirs,
-                                   int milliseconds = 1000);
+// Every door with a socket in `dirs`, in order of process id. A socket
+// whose server fails its check is skipped with the reason on `err`, and
+// left where it is.
+std::vector<DoorFound> SurveyDoors(const std::vector<SurveyedDir>& dirs,
+                                   std::ostream& err, int milliseconds = 1000);
 
-// Connects to the door at `path`, checking that it runs as this user or
-// root (any user, for root). Returns the descriptor or -1.
-int ConnectToDoor(const std::string& path, int milliseconds);
+// Connects to `door` again and checks its server as the survey did: the
+// same process, as the directory's owner or root. Returns the descriptor,
+// or -1 with `why`.
+int ConnectToDoor(const DoorFound& door, int milliseconds, std::string& why);
 
 // tresked --nodes: a header and one line per call; tab-separated with `tab`.
+int ListNodes(const watch::RuntimeEnv& env, const std::string& runtimeDir,
+              bool tab, std::ostream& out, std::ostream& err);
 int ListNodes(const std::string& runtimeDir, bool tab, std::ostream& out,
               std::ostream& err);
 

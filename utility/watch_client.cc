@@ -57,32 +57,43 @@ bool IsPid(const std::string& text) {
          text.find_first_not_of("0123456789") == std::string::npos;
 }
 
+bool Matches(const WatchRequest& request, const std::string& wanted,
+             const DoorFound& door) {
+  const watch::CallStatus& s = door.status;
+  if (wanted.empty()) return true;
+  if (IsPid(wanted)) return wanted == s.pid;
+  return RealPath(s.nodeDir) == wanted ||
+         (!s.dropFile.empty() &&
+          (RealPath(s.dropFile) == wanted ||
+           RealPath(std::filesystem::path(s.dropFile).parent_path()) ==
+               wanted));
+}
+
 // The door to watch, or an exit status (with its message) when there is
 // none to choose.
 std::optional<DoorFound> ChooseDoor(const WatchRequest& request,
                                     std::ostream& err, int* status) {
   std::vector<DoorFound> doors =
-      SurveyDoors(SurveyDirs(request.runtimeDir, err));
-  std::vector<DoorFound> matches;
+      SurveyDoors(SurveyDirs(request.env, request.runtimeDir, err), err);
+  std::vector<DoorFound> matches, silent;
   std::string wanted = request.target.empty() || IsPid(request.target)
                            ? request.target
                            : RealPath(request.target);
   for (const DoorFound& door : doors) {
-    if (!door.answered) continue;
-    const watch::CallStatus& s = door.status;
-    if (wanted.empty() || wanted == s.pid ||
-        (!IsPid(wanted) &&
-         (RealPath(s.nodeDir) == wanted ||
-          (!s.dropFile.empty() &&
-           (RealPath(s.dropFile) == wanted ||
-            RealPath(std::filesystem::path(s.dropFile).parent_path()) ==
-                wanted))))) {
+    if (door.answered && Matches(request, wanted, door)) {
       matches.push_back(door);
+    } else if (!door.answered &&
+               (wanted.empty() || wanted == std::to_string(door.pid))) {
+      // Only a process id (or none) can name a door that does not say
+      // where it runs.
+      silent.push_back(door);
     }
   }
   *status = 1;
   if (matches.size() == 1) return matches[0];
-  if (matches.empty()) {
+  if (matches.empty() && silent.size() == 1) {
+    err << "tresked: the call at " << silent[0].pid << " does not answer\n";
+  } else if (matches.empty()) {
     err << "tresked: no call to watch"
         << (request.target.empty() ? "" : " at " + request.target) << "\n";
   } else {
@@ -115,6 +126,7 @@ class WatchSession {
   void Draw();
   void RunShell();
   bool ReadDoor();
+  bool TakeMessages();
   bool ReadKeys();
   void SendKey(Key key);
   void Out(const std::string& bytes);
@@ -130,7 +142,9 @@ class WatchSession {
   bool noteShown_ = true;  // the detach key, until the first key
   bool tooSmall_ = false;
   bool detached_ = false;
-  std::string how_;  // how the call ended, once it has
+  int shellsAsked_ = 0;   // F10 sent from here, not yet answered
+  bool unasked_ = false;  // the door started a shell nobody asked for
+  std::string how_;       // how the call ended, once it has
 };
 
 void WatchSession::Out(const std::string& bytes) {
@@ -166,7 +180,7 @@ bool WatchSession::Handshake(std::ostream& err) {
     struct pollfd p = {socket_, POLLIN, 0};
     if (left <= 0 || reader_.failed() ||
         poll(&p, 1, static_cast<int>(left)) == 0) {
-      err << "tresked: the door does not answer\n";
+      err << "tresked: the call at " << pid_ << " does not answer\n";
       return false;
     }
     char bytes[8192];
@@ -254,6 +268,11 @@ bool WatchSession::ReadDoor() {
   ssize_t n = recv(socket_, bytes, sizeof bytes, MSG_DONTWAIT);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
   if (n <= 0 || !reader_.Feed(std::string_view(bytes, n))) return false;
+  return TakeMessages();
+}
+
+// Acts on every whole message read; false when the connection is over.
+bool WatchSession::TakeMessages() {
   bool changed = false;
   while (std::optional<watch::Message> m = reader_.Next()) {
     switch (m->type) {
@@ -263,6 +282,12 @@ bool WatchSession::ReadDoor() {
         changed = true;
         break;
       case watch::Type::kShellStart:
+        // Only F10 pressed here starts a shell here, one for each press.
+        if (shellsAsked_ == 0) {
+          unasked_ = true;
+          return false;
+        }
+        --shellsAsked_;
         RunShell();
         changed = false;
         break;
@@ -282,7 +307,11 @@ void WatchSession::SendKey(Key key) {
   if (key.scan == 0 && (key.ch == 3 || key.ch == 19 || key.ch == 16)) return;
   if (readOnly_) return;
   std::string bytes = watch::EncodeKey(key);
-  send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT) ==
+          static_cast<ssize_t>(bytes.size()) &&
+      key.ch == 0 && key.scan == scan::kF10) {
+    ++shellsAsked_;
+  }
 }
 
 // False on the detach key.
@@ -314,11 +343,9 @@ int WatchSession::Run(std::ostream& err) {
   Catch(SIGWINCH, OnResize);
   for (int number : {SIGTERM, SIGHUP, SIGINT}) Catch(number, OnEnd);
   TakeTerminal();
-  // The picture that came with the door's hello.
-  bool open = true;
-  while (std::optional<watch::Message> m = reader_.Next()) {
-    if (m->type == watch::Type::kPicture) watch::ApplyScreen(*m, frame_);
-  }
+  // The picture that came with the door's hello, and whatever came with
+  // it.
+  bool open = TakeMessages();
   Draw();
   while (open && !ended) {
     struct pollfd fds[2] = {{socket_, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
@@ -335,11 +362,18 @@ int WatchSession::Run(std::ostream& err) {
     while (std::optional<Key> key = decoder_.Next(NowMs())) SendKey(*key);
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) open = ReadDoor();
   }
-  if (detached_) {
+  if (detached_ || unasked_) {
     std::string bytes = watch::Encode(watch::Type::kDetach);
     send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   }
   GiveTerminal();
+  if (unasked_) {
+    err << "tresked: the door of process " << pid_
+        << " asked to start a shell that F10 here did not ask for; the "
+           "watch ends and no shell runs\n";
+    err.flush();
+    return 1;
+  }
   if (detached_) {
     err << "tresked: detached; the call goes on\n";
   } else if (!how_.empty()) {
@@ -357,10 +391,11 @@ int RunWatch(const WatchRequest& request, std::ostream& err) {
   int status = 1;
   std::optional<DoorFound> door = ChooseDoor(request, err, &status);
   if (!door) return status;
-  int fd = ConnectToDoor(door->socket.path, 1000);
+  std::string why;
+  int fd = ConnectToDoor(*door, 1000, why);
   if (fd < 0) {
     err << "tresked: cannot reach the door of process " << door->status.pid
-        << ": " << std::strerror(errno) << "\n";
+        << ": " << why << "\n";
     return 1;
   }
   WatchSession session(fd, request.readOnly, door->status.pid);

@@ -8,6 +8,8 @@
 #include <ostream>
 #include <string>
 
+#include "watch/runtime_dir.h"
+
 namespace tresk {
 
 inline constexpr unsigned char kDetachByte = 0x1D;  // Ctrl-]
@@ -16,10 +18,13 @@ struct WatchRequest {
   std::string target;  // a process id, node directory or drop file; "" any
   bool readOnly = false;
   std::string runtimeDir;  // "" for the candidates
+  watch::RuntimeEnv env = watch::RuntimeEnv::FromProcess();
 };
 
 // Returns 0 after a detach or the call's end, 1 when the call cannot be
-// watched (none found, several to choose from, another sysop steering).
+// watched (none found, several to choose from, the door not answering,
+// another sysop steering) or the door asked for a shell that its sysop
+// did not (F10 here).
 int RunWatch(const WatchRequest& request, std::ostream& err);
 
 }  // namespace tresk

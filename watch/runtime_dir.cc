@@ -1,6 +1,7 @@
 #include "watch/runtime_dir.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace tresk::watch {
 
@@ -19,16 +21,11 @@ std::string Env(const char* name) {
   return value != nullptr ? value : "";
 }
 
-std::string Check(const std::string& dir, uid_t owner, bool anyOwner) {
-  struct stat st;
-  if (lstat(dir.c_str(), &st) != 0) {
-    if (errno == ENOENT) return "missing";
-    return std::strerror(errno);
-  }
+std::string Check(const struct stat& st, std::optional<uid_t> owner) {
   if (!S_ISDIR(st.st_mode)) return "not a directory";
-  if (!anyOwner && st.st_uid != owner) {
+  if (owner && st.st_uid != *owner) {
     return "owned by user " + std::to_string(st.st_uid) + ", not " +
-           std::to_string(owner);
+           std::to_string(*owner);
   }
   if ((st.st_mode & 077) != 0) {
     char mode[8];
@@ -38,28 +35,44 @@ std::string Check(const std::string& dir, uid_t owner, bool anyOwner) {
   return "";
 }
 
-void Add(std::vector<std::string>& list, const std::string& dir) {
-  if (dir.empty()) return;
-  if (std::find(list.begin(), list.end(), dir) == list.end()) {
-    list.push_back(dir);
+void Add(std::vector<RuntimeCandidate>& list, RuntimeCandidate candidate) {
+  if (candidate.path.empty()) return;
+  if (std::none_of(list.begin(), list.end(), [&](const RuntimeCandidate& c) {
+        return c.path == candidate.path;
+      })) {
+    list.push_back(std::move(candidate));
   }
 }
 
-// Every user's directories, for root: /run/user/<uid>/tresk and
-// /tmp/tresk-<uid>.
-void AddEveryUser(std::vector<std::string>& list) {
-  if (DIR* d = opendir("/run/user")) {
+// The user id that `text` spells as a user id is written (no sign, no
+// leading zero), if it does.
+std::optional<uid_t> UidNamed(const char* text) {
+  if (text[0] == '\0' || (text[0] == '0' && text[1] != '\0')) return {};
+  unsigned long long uid = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9' || uid > 0xFFFFFFFFull / 10) return {};
+    uid = uid * 10 + static_cast<unsigned>(*p - '0');
+  }
+  if (uid >= 0xFFFFFFFFull) return {};  // (uid_t)-1 is nobody's
+  return static_cast<uid_t>(uid);
+}
+
+// Every user's directories, for root: <runUserRoot>/<uid>/tresk and
+// <tmpRoot>/tresk-<uid>.
+void AddEveryUser(std::vector<RuntimeCandidate>& list, const RuntimeEnv& env) {
+  if (DIR* d = opendir(env.runUserRoot.c_str())) {
     while (struct dirent* e = readdir(d)) {
-      if (e->d_name[0] != '.') {
-        Add(list, std::string("/run/user/") + e->d_name + "/tresk");
+      if (std::optional<uid_t> uid = UidNamed(e->d_name)) {
+        Add(list, {env.runUserRoot + "/" + e->d_name + "/tresk", uid});
       }
     }
     closedir(d);
   }
-  if (DIR* d = opendir("/tmp")) {
+  if (DIR* d = opendir(env.tmpRoot.c_str())) {
     while (struct dirent* e = readdir(d)) {
-      if (std::strncmp(e->d_name, "tresk-", 6) == 0) {
-        Add(list, std::string("/tmp/") + e->d_name);
+      if (std::strncmp(e->d_name, "tresk-", 6) != 0) continue;
+      if (std::optional<uid_t> uid = UidNamed(e->d_name + 6)) {
+        Add(list, {env.tmpRoot + "/" + e->d_name, uid});
       }
     }
     closedir(d);
@@ -69,42 +82,104 @@ void AddEveryUser(std::vector<std::string>& list) {
 }  // namespace
 
 RuntimeEnv RuntimeEnv::FromProcess() {
-  return RuntimeEnv{Env("TRESK_RUNTIME_DIR"), Env("XDG_RUNTIME_DIR"),
-                    geteuid()};
+  RuntimeEnv env;
+  env.treskRuntimeDir = Env("TRESK_RUNTIME_DIR");
+  env.xdgRuntimeDir = Env("XDG_RUNTIME_DIR");
+  env.uid = geteuid();
+  return env;
 }
 
 std::string DoorRuntimeDir(const RuntimeEnv& env) {
   if (!env.treskRuntimeDir.empty()) return env.treskRuntimeDir;
   if (!env.xdgRuntimeDir.empty()) return env.xdgRuntimeDir + "/tresk";
-  return "/tmp/tresk-" + std::to_string(env.uid);
+  return env.tmpRoot + "/tresk-" + std::to_string(env.uid);
 }
 
-std::string PrepareRuntimeDir(const std::string& dir, uid_t owner) {
-  // mkdir never follows a link at its last component, and the check below
+RuntimeDir::~RuntimeDir() {
+  if (fd_ >= 0) close(fd_);
+}
+
+RuntimeDir::RuntimeDir(RuntimeDir&& other) noexcept
+    : path_(std::move(other.path_)),
+      fd_(std::exchange(other.fd_, -1)),
+      owner_(other.owner_) {}
+
+RuntimeDir& RuntimeDir::operator=(RuntimeDir&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    path_ = std::move(other.path_);
+    fd_ = std::exchange(other.fd_, -1);
+    owner_ = other.owner_;
+  }
+  return *this;
+}
+
+std::optional<RuntimeDir> OpenRuntimeDir(const std::string& dir,
+                                         std::optional<uid_t> owner,
+                                         std::string& why) {
+  // O_NOFOLLOW refuses a link at the last component; the checks are made
+  // on what was opened, which is what every later look-up goes through.
+  int fd = open(dir.c_str(),
+                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT) {
+      why = "missing";
+    } else if (errno == ELOOP || errno == ENOTDIR) {
+      struct stat st;
+      why = lstat(dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode)
+                ? "a symbolic link"
+                : "not a directory";
+    } else {
+      why = std::strerror(errno);
+    }
+    return std::nullopt;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    why = std::strerror(errno);
+    close(fd);
+    return std::nullopt;
+  }
+  why = Check(st, owner);
+  if (!why.empty()) {
+    close(fd);
+    return std::nullopt;
+  }
+  return RuntimeDir(dir, fd, st.st_uid);
+}
+
+std::optional<RuntimeDir> PrepareRuntimeDir(const std::string& dir, uid_t owner,
+                                            std::string& why) {
+  // mkdir never follows a link at its last component, and the check
   // refuses whatever stands there already.
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-    return std::string("cannot create it: ") + std::strerror(errno);
+    why = std::string("cannot create it: ") + std::strerror(errno);
+    return std::nullopt;
   }
-  std::string why = Check(dir, owner, false);
-  return why == "missing" ? "it vanished" : why;
+  std::optional<RuntimeDir> opened = OpenRuntimeDir(dir, owner, why);
+  if (why == "missing") why = "it vanished";
+  return opened;
 }
 
-std::string CheckRuntimeDir(const std::string& dir, uid_t owner,
-                            bool anyOwner) {
-  return Check(dir, owner, anyOwner);
+RuntimeCandidate NamedCandidate(const std::string& dir, uid_t uid) {
+  // Root may read any user's directory, and holds its sockets to the
+  // directory's owner.
+  return {dir, uid == 0 ? std::nullopt : std::optional<uid_t>(uid)};
 }
 
-std::vector<std::string> WatcherCandidates(const RuntimeEnv& env) {
-  std::vector<std::string> list;
+std::vector<RuntimeCandidate> WatcherCandidates(const RuntimeEnv& env) {
+  std::vector<RuntimeCandidate> list;
   if (!env.treskRuntimeDir.empty()) {
-    Add(list, env.treskRuntimeDir);
+    Add(list, NamedCandidate(env.treskRuntimeDir, env.uid));
     return list;
   }
   std::string uid = std::to_string(env.uid);
-  if (!env.xdgRuntimeDir.empty()) Add(list, env.xdgRuntimeDir + "/tresk");
-  Add(list, "/run/user/" + uid + "/tresk");
-  Add(list, "/tmp/tresk-" + uid);
-  if (env.uid == 0) AddEveryUser(list);
+  if (!env.xdgRuntimeDir.empty()) {
+    Add(list, NamedCandidate(env.xdgRuntimeDir + "/tresk", env.uid));
+  }
+  Add(list, {env.runUserRoot + "/" + uid + "/tresk", env.uid});
+  Add(list, {env.tmpRoot + "/tresk-" + uid, env.uid});
+  if (env.uid == 0) AddEveryUser(list, env);
   return list;
 }
 
