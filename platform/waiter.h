@@ -41,6 +41,31 @@ class Waiter {
 // flags), ignores SIGPIPE, and returns the waiter that reports them.
 std::unique_ptr<Waiter> NewSignalWaiter();
 
+// Sleeps until `fd` shows `events` (POLLIN, POLLOUT; fd may be -1), a
+// hang-up or error shows on it, a signal that the handlers catch arrives,
+// or `timeoutMilliseconds` have passed. The flags of signals.h say which
+// signal it was.
+void WaitOnDescriptor(int fd, short events, int timeoutMilliseconds);
+
+// While it lives, SIGHUP, SIGTERM and SIGINT are caught as NewSignalWaiter
+// catches them (they set the flags and wake WaitOnDescriptor); the
+// dispositions they had come back when it goes. For a program that leaves
+// them at their defaults, around a wait that a signal must end.
+class SignalCatch {
+ public:
+  SignalCatch();
+  ~SignalCatch();
+  SignalCatch(const SignalCatch&) = delete;
+  SignalCatch& operator=(const SignalCatch&) = delete;
+
+  // The last of the signals caught while it lived, 0 when none came.
+  int Caught() const;
+
+ private:
+  struct Saved;
+  std::unique_ptr<Saved> saved_;
+};
+
 }  // namespace tresk
 
 #endif  // TRESK_PLATFORM_WAITER_H_
