@@ -82,6 +82,12 @@ void OpenCallersLine(Door& door, const std::string& portProblem,
                                             session.portSpeed),
         terminal, session.graphicsMode == "G");
   } catch (DosError& error) {
+    // A signal that cut the line's connection short ends the call as
+    // SIGTERM does: there is no carrier yet to lose.
+    if (door.platform.waiter.TerminateSignalled() ||
+        door.platform.waiter.HangupSignalled()) {
+      TerminateExit(door);
+    }
     if (session.comPort.empty() && !portProblem.empty()) {
       error.detail = portProblem;
     }
