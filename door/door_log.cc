@@ -14,8 +14,8 @@ void AppendLog(Door& door, const std::string& lines) {
   try {
     AppendToFile(door.node.files,
                  door.node.Path(door.node.config.logDir + "door.log"), lines);
-  } catch (const DosError&) {
-    if (!door.lockWaits.TakeGivenUp()) throw;
+  } catch (const DosError& error) {
+    if (!door.lockWaits.TakeGivenUp(error)) throw;
   }
 }
 

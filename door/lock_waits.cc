@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <string_view>
 
 #include "door/door.h"
 #include "door/exits.h"
@@ -14,6 +16,8 @@ namespace {
 
 // The longest sleep between two tries of a lock.
 constexpr int kPauseMilliseconds = 200;
+// What the lock of a wait given up returns.
+constexpr int kGivenUp = EINTR;
 
 bool Running(const Door& door, HotKey key) {
   return door.sysop.hotKeys.running[static_cast<int>(key)];
@@ -37,12 +41,16 @@ bool Signalled(Door& door) {
 
 // Something that ends the call at its next checkpoint has come.
 bool CallEnding(Door& door) {
-  if (Signalled(door)) return true;
+  if (door.platform.waiter.TerminateSignalled()) return true;
+  // Carrier, as CarrierCheck reads it: a local call has none to lose.
   if (!door.caller.localMode && door.output.line &&
-      !door.output.line->CarrierUp()) {
+      (door.platform.waiter.HangupSignalled() ||
+       !door.output.line->CarrierUp())) {
     return true;
   }
-  return Pending(door, HotKey::kSendBack) || Pending(door, HotKey::kLockOut);
+  // F3 does nothing in a local test run.
+  return Pending(door, HotKey::kSendBack) ||
+         (Pending(door, HotKey::kLockOut) && !door.caller.LocalTestRun());
 }
 
 // One sleep on the console, the watchers and the signals; the line's bytes
@@ -61,15 +69,19 @@ void Sleep(Door& door) {
 
 }  // namespace
 
-bool DoorLockWaits::TakeGivenUp() {
-  bool was = givenUp_;
+bool DoorLockWaits::TakeGivenUp(const DosError& error) {
+  const std::string_view why = std::strerror(kGivenUp);
+  if (!givenUp_ || error.number != DosErrorNumberFromErrno(kGivenUp) ||
+      !std::string_view(error.detail).ends_with(why)) {
+    return false;
+  }
   givenUp_ = false;
-  return was;
+  return true;
 }
 
 int DoorLockWaits::GiveUp() {
   givenUp_ = true;
-  return EINTR;
+  return kGivenUp;
 }
 
 void DoorLockWaits::WaitBegins(const LockWait& wait) {
@@ -92,7 +104,7 @@ int DoorLockWaits::Pause(const LockWait& wait) {
 }
 
 void EndAfterFailure(Door& door, const DosError& error) {
-  if (door.lockWaits.TakeGivenUp()) {
+  if (door.lockWaits.TakeGivenUp(error)) {
     bool noted = !door.heldError;
     if (noted) door.heldError = error;
     try {

@@ -28,8 +28,9 @@ class DoorLockWaits final : public LockWaitPause {
 
   // From now on the waits are the call's.
   void StartCall() { call_ = true; }
-  // True once after a wait was given up.
-  bool TakeGivenUp();
+  // True once for the failure that a given-up wait raised: the lock's
+  // errno, named by the file that waited.
+  bool TakeGivenUp(const DosError& error);
 
   void WaitBegins(const LockWait& wait) override;
   int Pause(const LockWait& wait) override;
