@@ -62,7 +62,7 @@ void Sleep(Door& door) {
   int timeout = kPauseMilliseconds;
   int keyTimer = console.PendingKeyMilliseconds();
   if (keyTimer >= 0) timeout = std::min(timeout, std::max(keyTimer, 1));
-  door.platform.waiter.WaitFor(
+  door.platform.waiter.WaitForLock(
       {.consoleIn = console.PollFd(), .consoleOut = console.DrawFd()}, timeout);
   PollConsoleKeys(door);
 }

@@ -26,6 +26,13 @@ class Waiter {
     Wait(set.lineIn, set.consoleIn, timeoutMilliseconds);
   }
 
+  // Sleeps as WaitFor does, between two tries of a lock that another
+  // process holds. A waiter whose time is not the machine's (a test's fake
+  // clock) must let some real time pass as well: the holder lives in it.
+  virtual void WaitForLock(const WaitSet& set, int timeoutMilliseconds) {
+    WaitFor(set, timeoutMilliseconds);
+  }
+
   // Sleeps until a byte can be read from `lineFd` or `consoleFd` (either
   // may be -1), a hang-up or error shows on them, a signal arrives, or
   // `timeoutMilliseconds` have passed. Never spins.
