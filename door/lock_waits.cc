@@ -14,8 +14,6 @@ namespace tresk {
 
 namespace {
 
-// The longest sleep between two tries of a lock.
-constexpr int kPauseMilliseconds = 200;
 // What the lock of a wait given up returns.
 constexpr int kGivenUp = EINTR;
 
@@ -56,10 +54,10 @@ bool CallEnding(Door& door) {
 // One sleep on the console, the watchers and the signals; the line's bytes
 // stay where they are (the caller's type-ahead would wake every sleep), and
 // its hang-up is read by the checks that follow.
-void Sleep(Door& door) {
+void Sleep(Door& door, const LockWait& wait) {
   SysopConsole& console = door.sysop.console;
   console.Flush();
-  int timeout = kPauseMilliseconds;
+  int timeout = LockPauseMilliseconds(wait);
   int keyTimer = console.PendingKeyMilliseconds();
   if (keyTimer >= 0) timeout = std::min(timeout, std::max(keyTimer, 1));
   door.platform.waiter.WaitForLock(
@@ -91,7 +89,7 @@ void DoorLockWaits::WaitBegins(const LockWait& wait) {
 }
 
 int DoorLockWaits::Pause(const LockWait& wait) {
-  Sleep(door_);
+  Sleep(door_, wait);
   if (!call_) return Signalled(door_) ? GiveUp() : 0;
   if (InExit(door_)) {
     return door_.platform.waiter.TerminateSignalled() ? GiveUp() : 0;

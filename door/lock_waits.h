@@ -13,7 +13,8 @@
 // - Inside an exit (its log line, door.err, F3's entries) only SIGTERM
 //   gives a wait up; the exit goes on without that entry.
 // Before a call starts (tresk40 --check) SIGTERM and SIGHUP give a wait up.
-// Each wait sleeps a fifth of a second at most between two tries.
+// Each wait sleeps a fifth of a second at most between two tries
+// (LockPauseMilliseconds).
 
 #include "platform/dos_error.h"
 #include "platform/lock_waiting_file_system.h"

@@ -1,5 +1,6 @@
 #include "platform/lock_waiting_file_system.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace tresk {
@@ -40,7 +41,7 @@ class LockWaitingFile final : public File {
     if (kind == LockKind::kUnlock) return file_->Lock(kind);
     int error = file_->TryLock(kind);
     if (error != EWOULDBLOCK) return error;
-    LockWait wait{path_, append_};
+    LockWait wait{path_, append_, 1};
     struct Ends {
       LockWaitPause& pause;
       ~Ends() { pause.WaitEnds(); }
@@ -53,6 +54,7 @@ class LockWaitingFile final : public File {
       }
       error = file_->TryLock(kind);
       if (error != EWOULDBLOCK) return error;
+      ++wait.tries;
     }
   }
   int TryLock(LockKind kind) override {
@@ -81,6 +83,11 @@ class LockWaitingFile final : public File {
 };
 
 }  // namespace
+
+int LockPauseMilliseconds(const LockWait& wait) {
+  constexpr int kLongest = 200;
+  return std::min(kLongest, 2 << std::clamp(wait.tries, 1, 7));
+}
 
 int LockWaitingFileSystem::Open(const std::string& path, unsigned flags,
                                 std::unique_ptr<File>& file) {

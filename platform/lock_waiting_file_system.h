@@ -19,7 +19,14 @@ namespace tresk {
 struct LockWait {
   const std::string& path;  // the file as it was opened
   bool append = false;      // opened with kAppend: an entry waits to go out
+  int tries = 0;            // how often the lock was found held so far
 };
+
+// How long a pause sleeps at most: a few milliseconds after the first try,
+// twice as long after each further one, and a fifth of a second from the
+// eighth on. A short hold is taken up soon after it ends, and a long one
+// costs five wake-ups a second.
+int LockPauseMilliseconds(const LockWait& wait);
 
 class LockWaitPause {
  public:
