@@ -19,6 +19,7 @@
 #include "door/door_colour.h"
 #include "door/door_config.h"
 #include "door/door_platform.h"
+#include "door/lock_waits.h"
 #include "platform/descriptors.h"
 #include "platform/dos_error.h"
 
@@ -101,11 +102,18 @@ struct NodeFiles {
 struct Door {
   explicit Door(Platform& p)
       : platform(p),
+        lockWaitingFiles(p.files, lockWaits),
         time(p.clock),
         sysop(p.console),
-        node(p.files, p.workDir) {}
+        node(lockWaitingFiles, p.workDir) {}
+  Door(const Door&) = delete;
+  Door& operator=(const Door&) = delete;
 
   Platform& platform;
+  // The platform's files, whose lock waits the call serves and can end
+  // (door/lock_waits.h); every file of the call goes through node.files.
+  DoorLockWaits lockWaits{*this};
+  LockWaitingFileSystem lockWaitingFiles;
   CallerSession caller;
   CallerOutput output;
   CallerInput input;

@@ -1,15 +1,22 @@
 #include "door/door_log.h"
 
 #include "formats/text.h"
+#include "platform/dos_error.h"
 #include "platform/dos_files.h"
 
 namespace tresk {
 
 namespace {
 
+// A line whose lock wait was given up (the call is ending, or SIGTERM came
+// in an exit) is left out, and the call goes on to its end.
 void AppendLog(Door& door, const std::string& lines) {
-  AppendToFile(door.node.files,
-               door.node.Path(door.node.config.logDir + "door.log"), lines);
+  try {
+    AppendToFile(door.node.files,
+                 door.node.Path(door.node.config.logDir + "door.log"), lines);
+  } catch (const DosError& error) {
+    if (!door.lockWaits.TakeGivenUp(error)) throw;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "door/door.h"
 #include "door/drop_file.h"
 #include "door/exits.h"
+#include "door/lock_waits.h"
 #include "door/lockout.h"
 #include "door/output.h"
 #include "formats/text.h"
@@ -81,6 +82,12 @@ void OpenCallersLine(Door& door, const std::string& portProblem,
                                             session.portSpeed),
         terminal, session.graphicsMode == "G");
   } catch (DosError& error) {
+    // A signal that cut the line's connection short ends the call as
+    // SIGTERM does: there is no carrier yet to lose.
+    if (door.platform.waiter.TerminateSignalled() ||
+        door.platform.waiter.HangupSignalled()) {
+      TerminateExit(door);
+    }
     if (session.comPort.empty() && !portProblem.empty()) {
       error.detail = portProblem;
     }
@@ -160,11 +167,12 @@ int RunDoor(Platform& platform, const std::vector<std::string>& args,
             const CallEntry& entry, const ConsoleChooser& chooseConsole,
             const DoorOptions& options) {
   Door door(platform);
+  door.lockWaits.StartCall();
   try {
     try {
       StartUp(door, args, entry, chooseConsole, options);
     } catch (const DosError& error) {
-      ErrorExit(door, error);
+      EndAfterFailure(door, error);
     } catch (const std::bad_alloc&) {
       ErrorExit(door, {dos::kOutOfMemory, "out of memory"});
     } catch (const std::exception& error) {

@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -18,10 +21,14 @@
 #include "platform/dos_error.h"
 #include "platform/fd_line.h"
 #include "platform/line.h"
+#include "platform/signals.h"
+#include "platform/waiter.h"
 
 namespace tresk {
 
 namespace {
+
+using Steady = std::chrono::steady_clock;
 
 struct Speed {
   long bits;
@@ -99,14 +106,62 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   throw DosError{dos::kDeviceUnavailable, "line " + lineName + ": " + why};
 }
 
+// How long a connection may take: TRESK_CONNECT_TIMEOUT, a whole number of
+// seconds from 1 (blanks around it allowed), 10 when unset. Anything else
+// fails, naming the setting, as a bad TRESK_COMn does.
+int ConnectTimeoutSeconds(const std::string& lineName, const char* setting) {
+  constexpr int kDefaultSeconds = 10;
+  if (setting == nullptr) return kDefaultSeconds;
+  std::string_view digits = setting;
+  while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
+  while (!digits.empty() && digits.back() == ' ') digits.remove_suffix(1);
+  int seconds = AllDigits(digits) ? std::atoi(std::string(digits).c_str()) : 0;
+  if (seconds < 1) {
+    ThrowNoConnection(lineName, "TRESK_CONNECT_TIMEOUT \"" +
+                                    std::string(setting) +
+                                    "\" is no whole number of seconds");
+  }
+  return seconds;
+}
+
+// Connects `fd` to `address` by `deadline`; 0 or the errno of the fault
+// (ETIMEDOUT once the deadline has passed, EINTR when SIGTERM, SIGINT or
+// SIGHUP came meanwhile: the call is to end at once).
+int ConnectBy(int fd, const struct addrinfo& address,
+              Steady::time_point deadline) {
+  if (connect(fd, address.ai_addr, address.ai_addrlen) == 0) return 0;
+  if (errno != EINPROGRESS && errno != EINTR) return errno;
+  for (;;) {
+    if (TerminateArrived() || HangupArrived()) return EINTR;
+    auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - Steady::now());
+    if (left.count() <= 0) return ETIMEDOUT;
+    WaitOnDescriptor(
+        fd, POLLOUT,
+        static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
+    struct pollfd p = {fd, POLLOUT, 0};
+    if (poll(&p, 1, 0) <= 0) continue;
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return errno;
+    return error;
+  }
+}
+
 // "tcp:HOST:PORT": a connection to a port that the BBS listens on, its
-// end a hang-up. HOST may be a name, an address or [an IPv6 address].
-std::unique_ptr<Line> ConnectTcp(const std::string& lineName) {
+// end a hang-up. HOST may be a name, an address or [an IPv6 address]. The
+// addresses of HOST are tried in turn until `timeoutSetting`
+// (TRESK_CONNECT_TIMEOUT) has passed in all.
+std::unique_ptr<Line> ConnectTcp(const std::string& lineName,
+                                 const char* timeoutSetting) {
   std::string_view rest = std::string_view(lineName).substr(4);
   size_t colon = rest.rfind(':');
   if (colon == std::string_view::npos || !AllDigits(rest.substr(colon + 1))) {
     ThrowNoConnection(lineName, "no port number");
   }
+  Steady::time_point deadline =
+      Steady::now() +
+      std::chrono::seconds(ConnectTimeoutSeconds(lineName, timeoutSetting));
   std::string host(rest.substr(0, colon));
   std::string port(rest.substr(colon + 1));
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
@@ -122,23 +177,26 @@ std::unique_ptr<Line> ConnectTcp(const std::string& lineName) {
   int error = ECONNREFUSED;
   int fd = -1;
   for (struct addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
-    fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
+                a->ai_protocol);
     if (fd < 0) {
       error = errno;
       continue;
     }
-    int result;
-    do {
-      result = connect(fd, a->ai_addr, a->ai_addrlen);
-    } while (result < 0 && errno == EINTR);
-    if (result < 0) {
-      error = errno;
+    error = ConnectBy(fd, *a, deadline);
+    if (error != 0) {
       close(fd);
       fd = -1;
+      if (error == EINTR || error == ETIMEDOUT) break;
     }
   }
   freeaddrinfo(found);
+  if (fd < 0 && error == EINTR) {
+    ThrowNoConnection(lineName, "the connection was given up on a signal");
+  }
   if (fd < 0) ThrowNoConnection(lineName, std::strerror(error));
+  // Read and written as every inherited line is: FdLine sets its own modes.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return NewFdLine({fd, fd, true, false, {}});
 }
 
@@ -221,7 +279,9 @@ std::unique_ptr<Line> OpenLine(const std::string& lineName,
       return NewFdLine({fd, fd, true, kind == "telnet:", {}});
     }
   }
-  if (StartsWith(lineName, "tcp:")) return ConnectTcp(lineName);
+  if (StartsWith(lineName, "tcp:")) {
+    return ConnectTcp(lineName, std::getenv("TRESK_CONNECT_TIMEOUT"));
+  }
   // Only a device runs at a speed; a BBS may hand an inherited line any
   // connect speed (33600, say) that no port could be set to.
   return OpenDevice(lineName, SpeedFromText(speed));

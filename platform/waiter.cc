@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 
 #include "platform/dos_error.h"
 #include "platform/signals.h"
@@ -18,6 +19,8 @@ namespace {
 volatile sig_atomic_t hangupSeen = 0;
 volatile sig_atomic_t terminateSeen = 0;
 volatile sig_atomic_t windowChanged = 0;
+// The last of SIGHUP, SIGTERM and SIGINT caught, for a SignalCatch.
+volatile sig_atomic_t lastCaught = 0;
 // The self-pipe: a handler writes a byte so that a poll() about to sleep
 // wakes up even when the signal came just before it.
 int wakeRead = -1;
@@ -40,6 +43,7 @@ void OnSignal(int number) {
   } else {
     terminateSeen = 1;
   }
+  if (number != SIGWINCH) lastCaught = number;
   Wake();
 }
 
@@ -56,13 +60,15 @@ void OpenWakePipe() {
 // poll() is never restarted, so every signal wakes the wait, and a line's
 // flush, which sleeps in poll() while the caller takes no output, reads the
 // flags and gives up; a changed window size interrupts nothing.
-void Install(int number, bool restart) {
+void Install(int number, bool restart, struct sigaction* old = nullptr) {
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = restart ? SA_RESTART : 0;
-  sigaction(number, &action, nullptr);
+  sigaction(number, &action, old);
 }
+
+constexpr int kEndingSignals[] = {SIGHUP, SIGTERM, SIGINT};
 
 void DrainWakePipe() {
   char bytes[64];
@@ -117,10 +123,39 @@ bool TakeWindowChanged() {
 
 std::unique_ptr<Waiter> NewSignalWaiter() {
   OpenWakePipe();
-  for (int number : {SIGHUP, SIGTERM, SIGINT}) Install(number, false);
+  for (int number : kEndingSignals) Install(number, false);
   Install(SIGWINCH, true);
   signal(SIGPIPE, SIG_IGN);
   return std::make_unique<SignalWaiter>();
 }
+
+void WaitOnDescriptor(int fd, short events, int timeoutMilliseconds) {
+  struct pollfd fds[2];
+  nfds_t count = 0;
+  if (wakeRead >= 0) fds[count++] = {wakeRead, POLLIN, 0};
+  if (fd >= 0) fds[count++] = {fd, events, 0};
+  poll(fds, count, timeoutMilliseconds < 0 ? -1 : timeoutMilliseconds);
+  if (wakeRead >= 0 && (fds[0].revents & POLLIN)) DrainWakePipe();
+}
+
+struct SignalCatch::Saved {
+  struct sigaction old[std::size(kEndingSignals)];
+};
+
+SignalCatch::SignalCatch() : saved_(std::make_unique<Saved>()) {
+  OpenWakePipe();
+  lastCaught = 0;
+  for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    Install(kEndingSignals[i], false, &saved_->old[i]);
+  }
+}
+
+SignalCatch::~SignalCatch() {
+  for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    sigaction(kEndingSignals[i], &saved_->old[i], nullptr);
+  }
+}
+
+int SignalCatch::Caught() const { return lastCaught; }
 
 }  // namespace tresk

@@ -26,6 +26,13 @@ class Waiter {
     Wait(set.lineIn, set.consoleIn, timeoutMilliseconds);
   }
 
+  // Sleeps as WaitFor does, between two tries of a lock that another
+  // process holds. A waiter whose time is not the machine's (a test's fake
+  // clock) must let some real time pass as well: the holder lives in it.
+  virtual void WaitForLock(const WaitSet& set, int timeoutMilliseconds) {
+    WaitFor(set, timeoutMilliseconds);
+  }
+
   // Sleeps until a byte can be read from `lineFd` or `consoleFd` (either
   // may be -1), a hang-up or error shows on them, a signal arrives, or
   // `timeoutMilliseconds` have passed. Never spins.
@@ -40,6 +47,31 @@ class Waiter {
 // Installs the handlers for SIGHUP, SIGTERM and SIGINT (they only set
 // flags), ignores SIGPIPE, and returns the waiter that reports them.
 std::unique_ptr<Waiter> NewSignalWaiter();
+
+// Sleeps until `fd` shows `events` (POLLIN, POLLOUT; fd may be -1), a
+// hang-up or error shows on it, a signal that the handlers catch arrives,
+// or `timeoutMilliseconds` have passed. The flags of signals.h say which
+// signal it was.
+void WaitOnDescriptor(int fd, short events, int timeoutMilliseconds);
+
+// While it lives, SIGHUP, SIGTERM and SIGINT are caught as NewSignalWaiter
+// catches them (they set the flags and wake WaitOnDescriptor); the
+// dispositions they had come back when it goes. For a program that leaves
+// them at their defaults, around a wait that a signal must end.
+class SignalCatch {
+ public:
+  SignalCatch();
+  ~SignalCatch();
+  SignalCatch(const SignalCatch&) = delete;
+  SignalCatch& operator=(const SignalCatch&) = delete;
+
+  // The last of the signals caught while it lived, 0 when none came.
+  int Caught() const;
+
+ private:
+  struct Saved;
+  std::unique_ptr<Saved> saved_;
+};
 
 }  // namespace tresk
 

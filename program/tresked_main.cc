@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
+#include "platform/lock_waiting_file_system.h"
 #include "platform/shell.h"
+#include "platform/signal_lock_wait.h"
 #include "utility/utility.h"
 
 int main(int argc, char** argv) {
@@ -21,5 +24,8 @@ int main(int argc, char** argv) {
                       isatty(STDOUT_FILENO) == 1,
                       isatty(STDIN_FILENO) == 1,
                       *shell};
-  return tresk::RunUtility(io, "", args);
+  // A signal ends a wait for a lock another program holds (status 1).
+  tresk::SignalLockWaitPause signalEndsWait;
+  tresk::LockWaitingFileSystem files(tresk::PosixFileSystem(), signalEndsWait);
+  return tresk::RunUtility(io, files, "", args);
 }

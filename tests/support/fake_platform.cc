@@ -1,5 +1,8 @@
 #include "tests/support/fake_platform.h"
 
+#include <chrono>
+#include <thread>
+
 #include "platform/dos_error.h"
 
 namespace tresk {
@@ -16,6 +19,11 @@ void FakeWaiter::Wait(int, int, int timeoutMilliseconds) {
   // A wait always lets some time pass, as a real one does.
   if (until <= now) until = now + 1;
   clock_.Advance(until - now);
+}
+
+void FakeWaiter::WaitForLock(const WaitSet& set, int timeoutMilliseconds) {
+  WaitFor(set, timeoutMilliseconds);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 bool FakeWaiter::HangupSignalled() {

@@ -24,6 +24,9 @@ class FakeWaiter final : public Waiter {
 
   // Moves the clock to the next scripted event, or by the time-out.
   void Wait(int lineFd, int consoleFd, int timeoutMilliseconds) override;
+  // As Wait, and a millisecond of real time passes too, so that a lock's
+  // holder in another thread or process gets on while the clock runs.
+  void WaitForLock(const WaitSet& set, int timeoutMilliseconds) override;
   bool HangupSignalled() override;
   bool TerminateSignalled() override;
 
