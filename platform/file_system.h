@@ -25,6 +25,10 @@ struct FileInfo {
   int64_t modified = 0;  // seconds since the epoch
   bool regular = false;
   bool directory = false;
+  bool device = false;  // a character or block device
+  // Which file this is: equal for two names of one file.
+  uint64_t fileSystemId = 0;
+  uint64_t inode = 0;
 };
 
 enum class LockKind { kShared, kExclusive, kUnlock };

@@ -32,6 +32,9 @@ FileInfo InfoOf(const struct stat& st) {
   info.modified = st.st_mtime;
   info.regular = S_ISREG(st.st_mode);
   info.directory = S_ISDIR(st.st_mode);
+  info.device = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode);
+  info.fileSystemId = static_cast<uint64_t>(st.st_dev);
+  info.inode = static_cast<uint64_t>(st.st_ino);
   return info;
 }
 
