@@ -88,6 +88,7 @@ class FaultFile final : public File {
 };
 
 bool FaultFileSystem::Fails(const char* name, size_t size, size_t* partial) {
+  if (beforeOperation) beforeOperation(name);
   ++operations_;
   if (operations_ != failAt_) return false;
   fired_ = std::to_string(operations_) + " " + name;

@@ -46,6 +46,9 @@ class FaultFileSystem final : public FileSystem {
   // Runs just before a stopping fault ends the process (e.g. to report
   // what the caller had received).
   std::function<void()> beforeStop;
+  // Runs before each counted operation with its name ("open", "write",
+  // "rename", ...), e.g. to hold a writer there.
+  std::function<void(const std::string& name)> beforeOperation;
 
   // The operations counted so far.
   long operations() const { return operations_; }
