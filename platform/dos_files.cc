@@ -76,9 +76,14 @@ bool PathExists(FileSystem& files, const std::string& path) {
 }
 
 void ThrowFileError(FileSystem& files, int error, const std::string& path) {
+  FileInfo info;
+  if (error == ENXIO && files.Stat(path, info) == 0 && !info.regular &&
+      !info.directory && !info.device) {
+    throw DosError{DosErrorNumberFromErrno(error),
+                   path + ": a FIFO or a socket, not a file"};
+  }
   if (error == ENOENT) {
     size_t slash = path.find_last_of('/');
-    FileInfo info;
     if (slash != std::string::npos && slash > 0 &&
         files.Stat(path.substr(0, slash), info) != 0) {
       error = ENOTDIR;

@@ -52,7 +52,8 @@ std::string RealFilePath(FileSystem& files, const std::string& path);
 std::string DirectoryOf(const std::string& path);
 
 // Throws DosError for `error` (an errno) met on `path`: a missing
-// directory on the way is "path not found", not "file not found".
+// directory on the way is "path not found", not "file not found"; a FIFO
+// or a socket (ENXIO from FileSystem::Open) is named as one.
 [[noreturn]] void ThrowFileError(FileSystem& files, int error,
                                  const std::string& path);
 

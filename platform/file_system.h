@@ -85,7 +85,9 @@ class FileSystem {
   FileSystem& operator=(const FileSystem&) = delete;
   virtual ~FileSystem() = default;
 
-  // On success stores the open file in `file`.
+  // On success stores the open file in `file`. Nothing waits: a file is
+  // opened without blocking (O_NONBLOCK), and a FIFO or a socket, which
+  // no reader of files could use without waiting, fails with ENXIO.
   virtual int Open(const std::string& path, unsigned flags,
                    std::unique_ptr<File>& file) = 0;
   // Creates a new file in `dir` named `prefix` and six more characters,

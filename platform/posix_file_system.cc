@@ -146,9 +146,16 @@ class PosixFiles final : public FileSystem {
     if (flags & kTruncate) mode |= O_TRUNC;
     int fd;
     do {
-      fd = open(path.c_str(), mode | O_CLOEXEC, 0666);
+      fd = open(path.c_str(), mode | O_CLOEXEC | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return errno;
+    // A FIFO (which a FIFO opened for reading never ends) or a socket is
+    // no file: refused, as open refuses a socket.
+    struct stat st;
+    if (fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+      close(fd);
+      return ENXIO;
+    }
     file = std::make_unique<PosixFile>(fd);
     return 0;
   }

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,6 +16,8 @@
 #include <map>
 #include <string>
 
+#include "tests/support/child_within.h"
+#include "tests/support/forked_call.h"
 #include "tests/support/test_board.h"
 
 namespace tresk::testing {
@@ -135,6 +138,33 @@ TEST(NodeCheckTest, EachBrokenNodeIsAProblemWithItsReason) {
     EXPECT_TRUE(Has(out, c.reason)) << c.what << "\n" << out.report;
     EXPECT_FALSE(Has(out, "\nready\n")) << c.what;
     setenv("TRESK_COM1", "/dev/null", 1);
+  }
+}
+
+// A FIFO where a file should be is a problem that names it; the check
+// never waits on it.
+TEST(NodeCheckTest, AFifoForAFileIsAProblemAndNoWait) {
+  Environment env;
+  TempDir scratch;
+  for (const char* name :
+       {"DOOR.CFG", "DOOR.SYS", "LOCKOUT.LST", "TRESK.SYS", "BOX.DAT"}) {
+    TestCall call;
+    call.WriteBoard();
+    std::filesystem::remove(call.dir.File(name));
+    ASSERT_EQ(mkfifo(call.dir.File(name).c_str(), 0666), 0);
+    const std::string reason =
+        call.dir.File(name) + ": a FIFO or a socket, not a file (error 68)";
+    int status = RunInChildWithin(20000, [&] {
+      std::string report;
+      int code = CheckNode(call.fake.platform, {}, report);
+      scratch.Write("report", report);
+      return code == 1 && report.find("problem: " + reason) != std::string::npos
+                 ? 0
+                 : 1;
+    });
+    ASSERT_NE(status, kChildKilledAtDeadline) << name << ": the check waits";
+    EXPECT_TRUE(ExitedWith(status, 0)) << name << ": status " << status << "\n"
+                                       << scratch.Read("report");
   }
 }
 
