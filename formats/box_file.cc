@@ -158,21 +158,36 @@ class OpenBoxFile {
     return count + 1;
   }
 
+  // The journal's bytes (up to one more than a whole entry) into `entry`;
+  // false when there is no journal. A journal that is gone, or stale under
+  // its open file, is looked up afresh: not there means no journal (a
+  // shared file system may say either for one another node just removed).
+  // Faults name the journal.
+  bool ReadJournalEntry(const std::string& journal, std::string& entry) {
+    constexpr int kAttempts = 3;
+    for (int attempt = 1;; ++attempt) {
+      std::unique_ptr<File> file;
+      int error = files_.Open(journal, kRead, file);
+      if (error == 0) error = file->ReadAt(0, kJournalSize + 1, entry);
+      if (error == 0) return true;
+      if (error != ENOENT && error != ESTALE) {
+        ThrowOpenError(files_, error, journal);
+      }
+      FileInfo info;
+      int lookUp = files_.LinkStat(journal, info);
+      if (lookUp == ENOENT || lookUp == ESTALE) return false;
+      if (attempt == kAttempts) ThrowErrno(error, journal);
+    }
+  }
+
   // REQUIRES: the exclusive lock. Finishes the write of a journal left by a
   // process that died, or drops a journal that was never completed or that
   // anything was written after.
   void Recover() {
     const std::string journal = JournalPath(real_);
-    std::unique_ptr<File> file;
-    if (int error = files_.Open(journal, kRead, file)) {
-      if (error == ENOENT) return;
-      // A journal that cannot be read must not be lost.
-      ThrowOpenError(files_, error, journal);
-    }
     std::string entry;
-    int readError = file->ReadAt(0, kJournalSize + 1, entry);
-    file.reset();
-    if (readError != 0) Fail(readError);
+    // A journal that cannot be read must not be lost: the fault fails.
+    if (!ReadJournalEntry(journal, entry)) return;
     std::optional<JournalWrite> write = ParseJournal(entry);
     if (write) {
       std::string now;

@@ -11,9 +11,21 @@ namespace tresk {
 
 namespace {
 
-// The text of the file at `path`, as ReadTextFile gives it.
+// How many times a text file is opened and read before a fault that a
+// replace by another node explains (the file gone or stale under an open
+// descriptor, or cut short) fails the read.
+constexpr int kReadAttempts = 4;
+
+bool ReplacedUnderUs(int error) { return error == ENOENT || error == ESTALE; }
+
+// One open and read of the text file at `path`. `error` is the errno of an
+// open (`opening`) or a read that a replace explains; `cutShort` that the
+// file ended before the size its open saw. Throws DosError for the rest.
 struct TextRead {
   std::string text;
+  int error = 0;
+  bool opening = false;
+  bool cutShort = false;
 };
 
 TextRead ReadTextOnce(FileSystem& files, const std::string& path,
@@ -21,7 +33,10 @@ TextRead ReadTextOnce(FileSystem& files, const std::string& path,
   TextRead read;
   std::unique_ptr<File> file;
   if (int error = files.Open(path, kRead, file)) {
-    ThrowFileError(files, error, path);
+    if (!ReplacedUnderUs(error)) ThrowFileError(files, error, path);
+    read.error = error;
+    read.opening = true;
+    return read;
   }
   FileInfo info;
   bool known = file->Stat(info) == 0;
@@ -43,8 +58,15 @@ TextRead ReadTextOnce(FileSystem& files, const std::string& path,
     uint64_t end = sized ? info.size : kMaxUnsizedText;
     if (offset >= end) break;
     size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, end - offset));
-    if (int error = file->ReadAt(offset, want, chunk)) ThrowErrno(error, path);
-    if (chunk.empty()) break;
+    if (int error = file->ReadAt(offset, want, chunk)) {
+      if (!ReplacedUnderUs(error)) ThrowErrno(error, path);
+      read.error = error;
+      return read;
+    }
+    if (chunk.empty()) {
+      read.cutShort = sized;
+      break;
+    }
     offset += chunk.size();
     for (size_t pos = 0; pos < chunk.size() && lines < maxLines;) {
       size_t stop = chunk.find_first_of("\n\x1a", pos);
@@ -77,7 +99,16 @@ TextRead ReadTextOnce(FileSystem& files, const std::string& path,
 
 std::string ReadTextFile(FileSystem& files, const std::string& path,
                          size_t maxLines) {
-  return ReadTextOnce(files, path, maxLines).text;
+  for (int attempt = 1;; ++attempt) {
+    TextRead read = ReadTextOnce(files, path, maxLines);
+    if (read.error == 0 && (!read.cutShort || attempt == kReadAttempts)) {
+      return read.text;
+    }
+    if (read.error != 0 && attempt == kReadAttempts) {
+      if (read.opening) ThrowFileError(files, read.error, path);
+      ThrowErrno(read.error, path);
+    }
+  }
 }
 
 std::vector<std::string> ReadTextLines(FileSystem& files,

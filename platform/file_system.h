@@ -119,6 +119,20 @@ class FileSystem {
 // The machine's files. Lives for the whole program.
 FileSystem& PosixFileSystem();
 
+// The kind of file system that holds a path.
+struct FileSystemKind {
+  std::string name;         // "ext4", "nfs", "fuse", or "type 0x..." unknown
+  unsigned long magic = 0;  // statfs's f_type
+  // A network or FUSE file system, which other machines may share: its
+  // locks and caches must be coherent across them.
+  bool shared = false;
+};
+
+// The kind of file system of `magic` (statfs's f_type).
+FileSystemKind FileSystemKindOf(unsigned long magic);
+// The kind of file system that holds `path`; 0 or the errno of the fault.
+int DescribeFileSystem(const std::string& path, FileSystemKind& kind);
+
 }  // namespace tresk
 
 #endif  // TRESK_PLATFORM_FILE_SYSTEM_H_

@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 
+#include "platform/file_system.h"
 #include "tests/support/child_within.h"
 #include "tests/support/forked_call.h"
 #include "tests/support/test_board.h"
@@ -165,6 +166,36 @@ TEST(NodeCheckTest, AFifoForAFileIsAProblemAndNoWait) {
     ASSERT_NE(status, kChildKilledAtDeadline) << name << ": the check waits";
     EXPECT_TRUE(ExitedWith(status, 0)) << name << ": status " << status << "\n"
                                        << scratch.Read("report");
+  }
+}
+
+// The file system of the game directory is told; one that other machines
+// may share is a warning.
+TEST(NodeCheckTest, TheGameDirectorysFileSystemIsTold) {
+  Environment env;
+  TestCall call;
+  Checked c = Check(call);
+  FileSystemKind kind;
+  ASSERT_EQ(DescribeFileSystem(call.dir.path(), kind), 0);
+  std::string real = std::filesystem::canonical(call.dir.path()).string();
+  EXPECT_TRUE(Has(c, "file system: " + real + ": " + kind.name + "\n"))
+      << c.report;
+  EXPECT_EQ(Has(c, "warning: " + real + " is on " + kind.name), kind.shared)
+      << c.report;
+  struct Case {
+    unsigned long magic;
+    const char* name;
+    bool shared;
+  } kinds[] = {
+      {0xEF53, "ext4", false},    {0x01021994, "tmpfs", false},
+      {0x58465342, "xfs", false}, {0x6969, "nfs", true},
+      {0x65735546, "fuse", true}, {0xFF534D42, "cifs", true},
+      {0xFE534D42, "smb2", true}, {0x00C36400, "ceph", true},
+      {0x01021997, "9p", true},   {0x12345678, "type 0x12345678", false},
+  };
+  for (const Case& k : kinds) {
+    EXPECT_EQ(FileSystemKindOf(k.magic).name, k.name);
+    EXPECT_EQ(FileSystemKindOf(k.magic).shared, k.shared) << k.name;
   }
 }
 
