@@ -321,6 +321,15 @@ void ReplaceFile(FileSystem& files, const std::string& linkOrPath,
   // shared files) is replaced where the link points, keeping the link.
   std::string path = RealFilePath(files, linkOrPath);
   std::string dir = DirectoryOf(path);
+  // Only a file is replaced: never a device, a FIFO or a socket (nor is
+  // anything made or swept beside one), whatever the process may rename.
+  FileInfo existing;
+  if (files.Stat(path, existing) == 0 && !existing.regular &&
+      !existing.directory) {
+    if (!existing.device) ThrowFileError(files, ENXIO, path);
+    throw DosError{dos::kPathFileAccessError,
+                   path + ": a device, not a file that can be replaced"};
+  }
   RemoveStaleTemporaries(files, dir);
   std::string temp;
   std::unique_ptr<File> file = CreateLockedTemporary(files, dir, path, temp);

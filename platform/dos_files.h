@@ -41,6 +41,7 @@ void AppendToFile(FileSystem& files, const std::string& path,
 // directory, locked, synced, then renamed over the old one, and the
 // directory synced. A symbolic link is replaced where it points. First
 // removes the leftovers of killed writers there (RemoveStaleTemporaries).
+// A device (75) or a FIFO or a socket (68) is never replaced.
 void ReplaceFile(FileSystem& files, const std::string& path,
                  const std::string& bytes);
 

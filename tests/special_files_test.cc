@@ -8,12 +8,14 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "door/startup.h"
 #include "formats/box_file.h"
 #include "game/game_start.h"
 #include "platform/dos_error.h"
+#include "platform/dos_files.h"
 #include "tests/support/box_fixture.h"
 #include "tests/support/child_within.h"
 #include "tests/support/test_board.h"
@@ -108,6 +110,25 @@ TEST(SpecialFilesTest, AFifoIsNamedInTheError) {
     std::filesystem::remove(dir.File(name));
     dir.Write("BOX.DAT", ClosedBox("Alice", "1234").ToBytes());
   }
+}
+
+// A replaced file (TRESK.SYS, LASTPLAY.DAT) that is a FIFO is not replaced,
+// nor anything made beside it.
+TEST(SpecialFilesTest, AFifoIsNeverReplaced) {
+  TempDir dir;
+  MakeSpecial(dir, "TRESK.SYS", Kind::kFifo);
+  try {
+    ReplaceFile(PosixFileSystem(), dir.File("TRESK.SYS"), "OPEN\r\n");
+    ADD_FAILURE() << "replaced";
+  } catch (const DosError& error) {
+    EXPECT_EQ(error.number, 68);
+    EXPECT_EQ(error.detail,
+              dir.File("TRESK.SYS") + ": a FIFO or a socket, not a file");
+  }
+  EXPECT_FALSE(std::filesystem::is_regular_file(dir.File("TRESK.SYS")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 // A device as BOX.DAT holds as many boxes as its size: none, however much
