@@ -3,7 +3,8 @@
 // delete in turn, before the operation or after the first bytes of a
 // write (a torn write); then another node rents, and the killed node rents
 // again. Every acknowledged record is there, no journal is replayed over
-// a newer record, and no temporary file outlives the next write.
+// a newer record, and no temporary file outlives the next write that
+// comes over a minute later.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
