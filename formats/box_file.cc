@@ -20,6 +20,14 @@ constexpr size_t kRecord = BoxRecord::kSize;
 // of 100 000 boxes to about a hundred system calls.
 constexpr size_t kBlockRecords = 1024;
 
+// Throws DosError for `error` met opening `path`: a FIFO or a socket is
+// told as such.
+[[noreturn]] void ThrowOpenError(FileSystem& files, int error,
+                                 const std::string& path) {
+  if (error == ENXIO) ThrowFileError(files, error, path);
+  ThrowErrno(error, path);
+}
+
 // BOX.DAT opened for one operation, closed (and so unlocked) on every way
 // out, exceptions included.
 class OpenBoxFile {
@@ -35,10 +43,16 @@ class OpenBoxFile {
       error = files.Open(path, flags, file_);
       created = error == 0;
     }
-    if (error != 0) ThrowErrno(error, path_);
+    if (error != 0) ThrowOpenError(files, error, path_);
     FileInfo info;
     error = file_->Stat(info);
     if (error == 0 && info.directory) error = EISDIR;
+    notRegular_ = error == 0 && !info.regular;
+    // A device keeps no box: a write there would be acknowledged and lost.
+    if (notRegular_ && (flags & kWrite) != 0) {
+      throw DosError{dos::kPathFileAccessError,
+                     path_ + ": a device, not a file that can keep boxes"};
+    }
     if (error == 0 && (flags & kWrite) != 0 && (info.mode & 0222) == 0) {
       error = EACCES;
     }
@@ -69,13 +83,21 @@ class OpenBoxFile {
   // Up to `size` bytes from `offset` into `bytes`; fewer only at the end of
   // the file.
   void ReadAt(uint64_t offset, size_t size, std::string& bytes) {
+    if (notRegular_) {
+      uint64_t length = Length();
+      size =
+          offset >= length
+              ? 0
+              : static_cast<size_t>(std::min<uint64_t>(size, length - offset));
+    }
     if (int error = file_->ReadAt(offset, size, bytes)) Fail(error);
   }
 
   // The journal first, then the record, then the journal goes. Returns 0 or
-  // the errno of the fault; a fault leaves no journal behind.
-  // REQUIRES: the exclusive lock.
-  int JournaledWrite(uint64_t offset, const std::string& record) {
+  // the errno of the fault, and in `failed` the file it was met on; a
+  // fault leaves no journal behind. REQUIRES: the exclusive lock.
+  int JournaledWrite(uint64_t offset, const std::string& record,
+                     std::string& failed) {
     JournalWrite write;
     write.offset = static_cast<off_t>(offset);
     write.oldLength = static_cast<off_t>(Length());
@@ -84,6 +106,7 @@ class OpenBoxFile {
     const std::string journal = JournalPath(real_);
     const std::string dir = DirectoryOf(real_);
     std::unique_ptr<File> file;
+    failed = journal;
     int error = files_.Open(journal, kWrite | kCreate | kTruncate, file);
     if (error != 0) return error;
     error = file->WriteAt(0, JournalEntry(write));
@@ -91,7 +114,10 @@ class OpenBoxFile {
     if (int closeError = file->Close(); error == 0) error = closeError;
     // The journal's name must be as durable as its bytes.
     if (error == 0) error = SyncDirectoryError(files_, dir);
-    if (error == 0) error = file_->WriteAt(offset, record);
+    if (error == 0) {
+      failed = path_;
+      error = file_->WriteAt(offset, record);
+    }
     if (error == 0) error = file_->Sync();
     // Once the record is synced, a journal that cannot be removed (or
     // comes back after a power cut) is harmless: it replays only onto the
@@ -110,10 +136,11 @@ class OpenBoxFile {
   // put back as far as the system lets us, and the fault is thrown.
   void RewriteRecord(long n, const BoxRecord& old, const BoxRecord& box) {
     uint64_t offset = (n - 1) * static_cast<uint64_t>(kRecord);
-    int error = JournaledWrite(offset, box.ToBytes());
+    std::string failed;
+    int error = JournaledWrite(offset, box.ToBytes(), failed);
     if (error == 0) return;
     file_->WriteAt(offset, old.ToBytes());
-    Fail(error);
+    ThrowErrno(error, failed);
   }
 
   // Appends `box` after the last whole record through the journal; on a
@@ -121,13 +148,36 @@ class OpenBoxFile {
   long AppendRecord(const BoxRecord& box) {
     uint64_t length = Length();
     long count = static_cast<long>(length / kRecord);
-    int error =
-        JournaledWrite(count * static_cast<uint64_t>(kRecord), box.ToBytes());
+    std::string failed;
+    int error = JournaledWrite(count * static_cast<uint64_t>(kRecord),
+                               box.ToBytes(), failed);
     if (error != 0) {
       file_->Truncate(length);
-      Fail(error);
+      ThrowErrno(error, failed);
     }
     return count + 1;
+  }
+
+  // The journal's bytes (up to one more than a whole entry) into `entry`;
+  // false when there is no journal. A journal that is gone, or stale under
+  // its open file, is looked up afresh: not there means no journal (a
+  // shared file system may say either for one another node just removed).
+  // Faults name the journal.
+  bool ReadJournalEntry(const std::string& journal, std::string& entry) {
+    constexpr int kAttempts = 3;
+    for (int attempt = 1;; ++attempt) {
+      std::unique_ptr<File> file;
+      int error = files_.Open(journal, kRead, file);
+      if (error == 0) error = file->ReadAt(0, kJournalSize + 1, entry);
+      if (error == 0) return true;
+      if (error != ENOENT && error != ESTALE) {
+        ThrowOpenError(files_, error, journal);
+      }
+      FileInfo info;
+      int lookUp = files_.LinkStat(journal, info);
+      if (lookUp == ENOENT || lookUp == ESTALE) return false;
+      if (attempt == kAttempts) ThrowErrno(error, journal);
+    }
   }
 
   // REQUIRES: the exclusive lock. Finishes the write of a journal left by a
@@ -135,15 +185,9 @@ class OpenBoxFile {
   // anything was written after.
   void Recover() {
     const std::string journal = JournalPath(real_);
-    std::unique_ptr<File> file;
-    if (int error = files_.Open(journal, kRead, file)) {
-      if (error == ENOENT) return;
-      Fail(error);  // a journal that cannot be read must not be lost
-    }
     std::string entry;
-    int readError = file->ReadAt(0, kJournalSize + 1, entry);
-    file.reset();
-    if (readError != 0) Fail(readError);
+    // A journal that cannot be read must not be lost: the fault fails.
+    if (!ReadJournalEntry(journal, entry)) return;
     std::optional<JournalWrite> write = ParseJournal(entry);
     if (write) {
       std::string now;
@@ -165,7 +209,7 @@ class OpenBoxFile {
       if (error != 0) Fail(error);  // keep the journal for the next try
     }
     if (int error = files_.Remove(journal); error != 0 && error != ENOENT) {
-      Fail(error);
+      ThrowErrno(error, journal);
     }
     if (int error = SyncDirectoryError(files_, DirectoryOf(real_))) Fail(error);
   }
@@ -216,6 +260,7 @@ class OpenBoxFile {
   std::string path_;
   std::string real_;  // every link resolved
   std::unique_ptr<File> file_;
+  bool notRegular_ = false;  // a device: read only up to its size
 };
 
 bool Missing(const DosError& error) {

@@ -15,12 +15,18 @@
 namespace tresk {
 
 inline constexpr size_t kEveryLine = std::numeric_limits<size_t>::max();
+// A text that has no size to end it (a device such as /dev/zero) is read
+// no further than this.
+inline constexpr size_t kMaxUnsizedText = 1 << 20;
 
 // The bytes of the text file at `path`, line ends and all, as far as a
 // parser can need them: each line cut after kMaxTextLine bytes (its end
 // kept), nothing after the first `maxLines` lines or after a Ctrl-Z. So a
-// 10 MB line costs no 10 MB. Throws DosError (53 missing, 76 no such
-// directory, 70 unreadable).
+// 10 MB line costs no 10 MB. A file another node may have replaced while
+// it was read (gone or stale under the open file, or ending before the
+// size its open saw) is opened and read again, a few times, before that
+// fails the read. Throws DosError (53 missing, 76 no such directory, 70
+// unreadable, 75 a directory, 68 a FIFO or a socket).
 std::string ReadTextFile(FileSystem& files, const std::string& path,
                          size_t maxLines = kEveryLine);
 

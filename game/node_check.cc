@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 #include <random>
@@ -19,6 +20,7 @@
 #include "platform/dos_error.h"
 #include "platform/dos_files.h"
 #include "platform/file_exists.h"
+#include "platform/file_system.h"
 
 namespace tresk {
 
@@ -144,6 +146,35 @@ void CheckBoxFile(Report& report, Door& door) {
                    (pending ? "; a journal is pending (the next box "
                               "operation finishes it)"
                             : "; no journal pending"));
+}
+
+// The file system of the game directory and of each directory a game file
+// linked from it lies in, with a warning for one that other machines may
+// share.
+void CheckFileSystems(Report& report, Door& door) {
+  FileSystem& files = door.node.files;
+  std::vector<std::string> dirs = {
+      RealFilePath(files, door.node.workDir.empty() ? "." : door.node.workDir)};
+  for (const char* name :
+       {"TRESK.SYS", "LASTPLAY.DAT", "BOX.DAT", "LOCKOUT.LST", "TRESK.DAT"}) {
+    if (!FileExists(files, door.node.workDir, name)) continue;
+    std::string dir = DirectoryOf(RealFilePath(files, door.node.Path(name)));
+    if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) {
+      dirs.push_back(dir);
+    }
+  }
+  for (const std::string& dir : dirs) {
+    FileSystemKind kind;
+    if (DescribeFileSystem(dir, kind) != 0) continue;
+    report.Found("file system", dir + ": " + kind.name);
+    if (kind.shared) {
+      report.Warning(dir + " is on " + kind.name +
+                     ", a network or FUSE file system: every machine that "
+                     "shares it must see the others' locks and, once it holds "
+                     "a lock, the last holder's writes (see \"Nodes on "
+                     "several machines\" in the README)");
+    }
+  }
 }
 
 bool ConsoleIsNone(bool remoteCall) {
@@ -329,6 +360,7 @@ int CheckNode(Platform& platform, const DoorOptions& options,
   CheckGameFile(report, door, "tresk.bul", false, false);
   CheckGameFile(report, door, "BOX.DAT", false, true);
   CheckBoxFile(report, door);
+  CheckFileSystems(report, door);
   // The game's own readers, as the game start runs them, when the files
   // they read are there (a missing one is told above).
   bool readable = true;

@@ -1,6 +1,5 @@
 #include "platform/dos_files.h"
 
-#include <signal.h>
 #include <strings.h>
 #include <time.h>
 #include <unistd.h>
@@ -77,9 +76,14 @@ bool PathExists(FileSystem& files, const std::string& path) {
 }
 
 void ThrowFileError(FileSystem& files, int error, const std::string& path) {
+  FileInfo info;
+  if (error == ENXIO && files.Stat(path, info) == 0 && !info.regular &&
+      !info.directory && !info.device) {
+    throw DosError{DosErrorNumberFromErrno(error),
+                   path + ": a FIFO or a socket, not a file"};
+  }
   if (error == ENOENT) {
     size_t slash = path.find_last_of('/');
-    FileInfo info;
     if (slash != std::string::npos && slash > 0 &&
         files.Stat(path.substr(0, slash), info) != 0) {
       error = ENOTDIR;
@@ -91,7 +95,8 @@ void ThrowFileError(FileSystem& files, int error, const std::string& path) {
 namespace {
 
 constexpr char kCtrlZ = '\x1a';
-constexpr long long kDay = 24 * 60 * 60;
+constexpr long long kMinute = 60;
+constexpr long long kDay = 24 * kMinute * 60;
 // mkstemp's template: the prefix, then six characters it fills in.
 constexpr std::string_view kTemporaryNamed = ".tresk.";
 constexpr std::string_view kTemporaryUnnamed = ".tresk-";
@@ -108,10 +113,6 @@ std::string HostForName() {
     host += plain ? *c : '_';
   }
   return host.empty() ? "unknown" : host;
-}
-
-bool ProcessAlive(long pid) {
-  return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 // Opens `path` for appending, creating it when missing; `created` tells
@@ -192,29 +193,28 @@ std::string TemporaryPrefix() {
          std::to_string(getpid()) + ".";
 }
 
-bool IsStaleTemporary(const std::string& name, const std::string& host,
-                      long long mtime, long long now,
-                      bool (*processAlive)(long pid)) {
+long long TemporaryGraceSeconds(const std::string& name,
+                                const std::string& host) {
   constexpr size_t kRandom = 6;
   if (name.starts_with(kTemporaryUnnamed)) {
-    return name.size() == kTemporaryUnnamed.size() + kRandom &&
-           now - mtime > kDay;
+    return name.size() == kTemporaryUnnamed.size() + kRandom ? kDay : -1;
   }
-  if (!name.starts_with(kTemporaryNamed)) return false;
+  if (!name.starts_with(kTemporaryNamed)) return -1;
   // .tresk.HOST.PID.XXXXXX
   std::string rest = name.substr(kTemporaryNamed.size());
   size_t last = rest.find_last_of('.');
-  if (last == std::string::npos || rest.size() - last - 1 != kRandom)
-    return false;
+  if (last == std::string::npos || last == 0 ||
+      rest.size() - last - 1 != kRandom) {
+    return -1;
+  }
   size_t before = rest.find_last_of('.', last - 1);
-  if (before == std::string::npos || last == 0) return false;
-  if (rest.substr(0, before) != host) return false;
+  if (before == std::string::npos || before == 0) return -1;
   std::string pid = rest.substr(before + 1, last - before - 1);
   if (pid.empty() || pid.size() > 9 ||
       pid.find_first_not_of("0123456789") != std::string::npos) {
-    return false;
+    return -1;
   }
-  return !processAlive(std::stol(pid));
+  return rest.substr(0, before) == host ? kMinute : kDay;
 }
 
 void RemoveStaleTemporaries(FileSystem& files, const std::string& dir) {
@@ -224,14 +224,25 @@ void RemoveStaleTemporaries(FileSystem& files, const std::string& dir) {
   const long long now = time(nullptr);
   bool removed = false;
   for (const std::string& name : names) {
-    if (!name.starts_with(".tresk")) continue;
+    long long grace = TemporaryGraceSeconds(name, host);
+    if (grace < 0) continue;
     std::string path = dir + "/" + name;
     FileInfo info;
     if (files.LinkStat(path, info) != 0 || !info.regular) continue;
-    if (IsStaleTemporary(name, host, info.modified, now, ProcessAlive) &&
-        files.Remove(path) == 0) {
-      removed = true;
+    // Its writer may not have locked it yet (a file from the future is
+    // young too).
+    if (now - info.modified < grace) continue;
+    std::unique_ptr<File> file;
+    if (files.Open(path, kRead, file) != 0) continue;
+    // A live writer holds its lock, whatever its PID namespace or machine;
+    // where no lock can be had at all, nothing tells, so nothing goes.
+    FileInfo opened;
+    if (file->TryLock(LockKind::kShared) != 0 || file->Stat(opened) != 0 ||
+        opened.inode != info.inode ||
+        opened.fileSystemId != info.fileSystemId) {
+      continue;
     }
+    if (files.Remove(path) == 0) removed = true;
   }
   // A leftover that comes back after a power cut is removed again.
   if (removed) SyncDirectoryError(files, dir);
@@ -275,12 +286,34 @@ void AppendToFile(FileSystem& files, const std::string& path,
     fail(error);
   }
   if (int error = file->Close()) fail(error);
-  if (created) {
-    std::string dir = DirectoryOf(RealFilePath(files, path));
-    SyncDirectory(files, dir);
-    RemoveStaleTemporaries(files, dir);
+  if (created) SyncDirectory(files, DirectoryOf(RealFilePath(files, path)));
+}
+
+namespace {
+
+// A new temporary file in `dir` named after this writer (so that one left
+// by a kill can be told from one still being written) and locked for as
+// long as it is open: a sweeper on any node removes only what it can lock.
+std::unique_ptr<File> CreateLockedTemporary(FileSystem& files,
+                                            const std::string& dir,
+                                            const std::string& path,
+                                            std::string& temp) {
+  for (int attempt = 0;; ++attempt) {
+    std::unique_ptr<File> file;
+    if (int error = files.CreateTemporary(dir, TemporaryPrefix(), file, temp)) {
+      ThrowFileError(files, error, path);
+    }
+    // A file system without locks: no sweeper can lock it either, so it is
+    // never taken for a leftover.
+    int error = file->TryLock(LockKind::kExclusive);
+    if (error != EWOULDBLOCK) return file;
+    // A sweeper whose clock is far ahead took it for a leftover and is
+    // removing it: another name.
+    if (attempt == 2) ThrowErrno(error, path);
   }
 }
+
+}  // namespace
 
 void ReplaceFile(FileSystem& files, const std::string& linkOrPath,
                  const std::string& bytes) {
@@ -288,14 +321,19 @@ void ReplaceFile(FileSystem& files, const std::string& linkOrPath,
   // shared files) is replaced where the link points, keeping the link.
   std::string path = RealFilePath(files, linkOrPath);
   std::string dir = DirectoryOf(path);
-  RemoveStaleTemporaries(files, dir);
-  // Named after its writer, so that one left by a kill can be told from
-  // one still being written.
-  std::unique_ptr<File> file;
-  std::string temp;
-  if (int error = files.CreateTemporary(dir, TemporaryPrefix(), file, temp)) {
-    ThrowFileError(files, error, path);
+  // Only a file is replaced: never a device, a FIFO or a socket (nor is
+  // anything made or swept beside one), whatever the process may rename.
+  FileInfo existing;
+  if (files.Stat(path, existing) == 0 && !existing.regular &&
+      !existing.directory) {
+    if (!existing.device) ThrowFileError(files, ENXIO, path);
+    throw DosError{dos::kPathFileAccessError,
+                   path + ": a device, not a file that can be replaced"};
   }
+  RemoveStaleTemporaries(files, dir);
+  std::string temp;
+  std::unique_ptr<File> file = CreateLockedTemporary(files, dir, path, temp);
+  int closeError = 0;
   try {
     // Keep the old file's permissions when there is one.
     FileInfo info;
@@ -308,15 +346,20 @@ void ReplaceFile(FileSystem& files, const std::string& linkOrPath,
     }
     if (int error = file->WriteAt(0, bytes)) ThrowErrno(error, path);
     if (int error = file->Sync()) ThrowErrno(error, path);
-    if (int error = file->Close()) ThrowErrno(error, path);
+    // Still open, so still locked: the name is never a leftover to sweep
+    // until it is gone.
     if (int error = files.Rename(temp, path)) ThrowErrno(error, path);
+    closeError = file->Close();
   } catch (...) {
-    file.reset();
     files.Remove(temp);
+    file.reset();
     throw;
   }
   // Until the directory is synced a power cut can bring the old file back.
   SyncDirectory(files, dir);
+  // The bytes were synced before the rename; a fault the close still
+  // reports fails the replace all the same.
+  if (closeError != 0) ThrowErrno(closeError, path);
 }
 
 std::string DosLines(const std::vector<std::string>& lines) {

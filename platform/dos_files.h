@@ -38,8 +38,10 @@ void AppendToFile(FileSystem& files, const std::string& path,
                   const std::string& bytes);
 
 // Replaces the file's content with `bytes`: a temporary file in the same
-// directory, synced, then renamed over the old one, and the directory
-// synced. A symbolic link is replaced where it points.
+// directory, locked, synced, then renamed over the old one, and the
+// directory synced. A symbolic link is replaced where it points. First
+// removes the leftovers of killed writers there (RemoveStaleTemporaries).
+// A device (75) or a FIFO or a socket (68) is never replaced.
 void ReplaceFile(FileSystem& files, const std::string& path,
                  const std::string& bytes);
 
@@ -51,7 +53,8 @@ std::string RealFilePath(FileSystem& files, const std::string& path);
 std::string DirectoryOf(const std::string& path);
 
 // Throws DosError for `error` (an errno) met on `path`: a missing
-// directory on the way is "path not found", not "file not found".
+// directory on the way is "path not found", not "file not found"; a FIFO
+// or a socket (ENXIO from FileSystem::Open) is named as one.
 [[noreturn]] void ThrowFileError(FileSystem& files, int error,
                                  const std::string& path);
 
@@ -62,19 +65,24 @@ void SyncDirectory(FileSystem& files, const std::string& dir);
 // The same, returning 0 or the errno of the fault.
 int SyncDirectoryError(FileSystem& files, const std::string& dir);
 
-// Removes temporary files that writers killed mid-replace left in `dir`:
-// those of this host whose process is gone, and those of the older unnamed
-// form when over a day old. Another host's are never touched. Reports
-// nothing.
+// Removes temporary files that writers killed mid-replace left in `dir`.
+// A writer holds a lock on its temporary file from just after creating it
+// until after its rename, so a file is removed only when it can be locked
+// (whatever PID namespace or machine its writer runs in) and is older than
+// the writer needs to take that lock: a minute for one of this host, a day
+// for another host's (whose locks may not reach this one) and for the
+// older unnamed form. Where no lock can be had nothing is removed.
+// Reports nothing.
 void RemoveStaleTemporaries(FileSystem& files, const std::string& dir);
 
 // The name part of a temporary file of this process (before mkstemp's six
-// characters), and whether `name` is one whose writer on this host is
-// gone or an unnamed one older than `now` less a day.
+// characters): .tresk.HOST.PID.
 std::string TemporaryPrefix();
-bool IsStaleTemporary(const std::string& name, const std::string& host,
-                      long long mtime, long long now,
-                      bool (*processAlive)(long pid));
+// How many seconds old a temporary file named `name` must be before a
+// sweeper on `host` that can lock it removes it; -1 for a name that is no
+// temporary file.
+long long TemporaryGraceSeconds(const std::string& name,
+                                const std::string& host);
 
 // Lines joined with CR LF after each.
 std::string DosLines(const std::vector<std::string>& lines);

@@ -25,6 +25,10 @@ struct FileInfo {
   int64_t modified = 0;  // seconds since the epoch
   bool regular = false;
   bool directory = false;
+  bool device = false;  // a character or block device
+  // Which file this is: equal for two names of one file.
+  uint64_t fileSystemId = 0;
+  uint64_t inode = 0;
 };
 
 enum class LockKind { kShared, kExclusive, kUnlock };
@@ -81,7 +85,9 @@ class FileSystem {
   FileSystem& operator=(const FileSystem&) = delete;
   virtual ~FileSystem() = default;
 
-  // On success stores the open file in `file`.
+  // On success stores the open file in `file`. Nothing waits: a file is
+  // opened without blocking (O_NONBLOCK), and a FIFO or a socket, which
+  // no reader of files could use without waiting, fails with ENXIO.
   virtual int Open(const std::string& path, unsigned flags,
                    std::unique_ptr<File>& file) = 0;
   // Creates a new file in `dir` named `prefix` and six more characters,
@@ -112,6 +118,20 @@ class FileSystem {
 
 // The machine's files. Lives for the whole program.
 FileSystem& PosixFileSystem();
+
+// The kind of file system that holds a path.
+struct FileSystemKind {
+  std::string name;         // "ext4", "nfs", "fuse", or "type 0x..." unknown
+  unsigned long magic = 0;  // statfs's f_type
+  // A network or FUSE file system, which other machines may share: its
+  // locks and caches must be coherent across them.
+  bool shared = false;
+};
+
+// The kind of file system of `magic` (statfs's f_type).
+FileSystemKind FileSystemKindOf(unsigned long magic);
+// The kind of file system that holds `path`; 0 or the errno of the fault.
+int DescribeFileSystem(const std::string& path, FileSystemKind& kind);
 
 }  // namespace tresk
 

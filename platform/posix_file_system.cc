@@ -6,9 +6,11 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/file_system.h"
 
@@ -32,6 +34,9 @@ FileInfo InfoOf(const struct stat& st) {
   info.modified = st.st_mtime;
   info.regular = S_ISREG(st.st_mode);
   info.directory = S_ISDIR(st.st_mode);
+  info.device = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode);
+  info.fileSystemId = static_cast<uint64_t>(st.st_dev);
+  info.inode = static_cast<uint64_t>(st.st_ino);
   return info;
 }
 
@@ -143,9 +148,16 @@ class PosixFiles final : public FileSystem {
     if (flags & kTruncate) mode |= O_TRUNC;
     int fd;
     do {
-      fd = open(path.c_str(), mode | O_CLOEXEC, 0666);
+      fd = open(path.c_str(), mode | O_CLOEXEC | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return errno;
+    // A FIFO (which a FIFO opened for reading never ends) or a socket is
+    // no file: refused, as open refuses a socket.
+    struct stat st;
+    if (fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+      close(fd);
+      return ENXIO;
+    }
     file = std::make_unique<PosixFile>(fd);
     return 0;
   }
@@ -231,6 +243,49 @@ class PosixFiles final : public FileSystem {
 FileSystem& PosixFileSystem() {
   static PosixFiles files;
   return files;
+}
+
+FileSystemKind FileSystemKindOf(unsigned long magic) {
+  struct Known {
+    unsigned long magic;
+    const char* name;
+    bool shared;
+  };
+  static constexpr Known kKnown[] = {
+      {0xEF53, "ext4", false},        {0x58465342, "xfs", false},
+      {0x9123683E, "btrfs", false},   {0x01021994, "tmpfs", false},
+      {0x794C7630, "overlay", false}, {0x2FC12FC1, "zfs", false},
+      {0xF2F52010, "f2fs", false},    {0x52654973, "reiserfs", false},
+      {0x3153464A, "jfs", false},     {0x4D44, "vfat", false},
+      {0x2011BAB0, "exfat", false},   {0x858458F6, "ramfs", false},
+      {0x6969, "nfs", true},          {0x517B, "smb", true},
+      {0xFF534D42, "cifs", true},     {0xFE534D42, "smb2", true},
+      {0x65735546, "fuse", true},     {0x00C36400, "ceph", true},
+      {0x01021997, "9p", true},       {0x5346414F, "afs", true},
+      {0x73757245, "coda", true},     {0x564C, "ncp", true},
+      {0x7461636F, "ocfs2", true},    {0x01161970, "gfs2", true},
+      {0x0BD00BD0, "lustre", true},   {0x20030528, "orangefs", true},
+  };
+  FileSystemKind kind;
+  kind.magic = magic;
+  for (const Known& known : kKnown) {
+    if (known.magic == magic) {
+      kind.name = known.name;
+      kind.shared = known.shared;
+      return kind;
+    }
+  }
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "type 0x%lx", magic);
+  kind.name = hex;
+  return kind;
+}
+
+int DescribeFileSystem(const std::string& path, FileSystemKind& kind) {
+  struct statfs fs;
+  if (statfs(path.c_str(), &fs) != 0) return errno;
+  kind = FileSystemKindOf(static_cast<unsigned long>(fs.f_type) & 0xFFFFFFFFUL);
+  return 0;
 }
 
 }  // namespace tresk

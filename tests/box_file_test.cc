@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "formats/box_record.h"
 #include "gtest/gtest.h"
 #include "platform/dos_error.h"
+#include "tests/support/fault_file_system.h"
 #include "tests/support/test_board.h"
 
 namespace tresk {
@@ -361,6 +363,56 @@ TEST(BoxJournalTest, ATornOrStaleJournalIsDroppedAndTheFileKept) {
         << c.what;
     EXPECT_EQ(dir.Read("BOX.DAT"), c.file) << c.what;
     EXPECT_FALSE(dir.Exists("BOX.DAT.jnl")) << c.what;
+  }
+}
+
+// A shared file system may say ENOENT or ESTALE for a journal another
+// node has just removed, or for one it has just written: a fresh look-up
+// tells. Not there is no journal; there, it is read again and replayed.
+// A fault that stands names the journal, not BOX.DAT.
+TEST(BoxJournalTest, AJournalGoneOrStaleIsLookedUpAfresh) {
+  enum Pending { kNone, kPending };
+  struct Case {
+    const char* what;
+    Pending pending;  // a journal of a cut-short crack is on the disk
+    int error;
+    int times;
+    bool reads;
+    int number;  // the failure's DOS error number; 0 for none
+  } cases[] = {
+      {"stale on open, gone", kNone, ESTALE, 1, false, 0},
+      {"stale on open, there", kPending, ESTALE, 1, false, 0},
+      {"gone on open, there", kPending, ENOENT, 2, false, 0},
+      {"stale on read, there", kPending, ESTALE, 2, true, 0},
+      {"gone on read, there", kPending, ENOENT, 1, true, 0},
+      {"stale on every read", kPending, ESTALE, 10, true, dos::kDeviceFault},
+      {"unreadable", kPending, EACCES, 1, false, dos::kPermissionDenied},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    BoxFile plain(PosixFileSystem(), dir.File("BOX.DAT"));
+    plain.AppendBox(RentedBox("Owner", "Town", "Gold", "1234"));
+    const std::string one = dir.Read("BOX.DAT");
+    BoxRecord cracked = CrackedBox(plain.readBox(1), "Thief", "Elsewhere");
+    if (c.pending == kPending) {
+      dir.Write("BOX.DAT.jnl", Journal(0, one, cracked.ToBytes()));
+    }
+    FaultFileSystem files(PosixFileSystem());
+    files.FailAccess("BOX.DAT.jnl", c.error, c.times, c.reads);
+    try {
+      BoxFile(files, dir.File("BOX.DAT"))
+          .AppendBox(RentedBox("Renter", "Town", "Tin", "5555"));
+      EXPECT_EQ(c.number, 0) << c.what << ": no failure";
+      EXPECT_EQ(dir.Read("BOX.DAT").substr(0, 175),
+                c.pending == kPending ? cracked.ToBytes() : one)
+          << c.what;
+      EXPECT_FALSE(dir.Exists("BOX.DAT.jnl")) << c.what;
+    } catch (const DosError& error) {
+      EXPECT_EQ(error.number, c.number) << c.what << ": " << error.detail;
+      EXPECT_TRUE(error.detail.starts_with(dir.File("BOX.DAT.jnl") + ": "))
+          << c.what << ": " << error.detail;
+      EXPECT_TRUE(dir.Exists("BOX.DAT.jnl")) << c.what << ": kept";
+    }
   }
 }
 

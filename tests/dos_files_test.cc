@@ -1,12 +1,15 @@
 #include "platform/dos_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "formats/text_file.h"
 #include "platform/dos_error.h"
@@ -117,8 +120,10 @@ TEST(DosFilesTest, ReplaceThroughALinkKeepsTheLink) {
 }
 
 // A replace killed between creating its temporary file and the rename
-// leaves it behind; the next replace in that directory removes it when its
-// writer on this host is gone, never another host's or a live writer's.
+// leaves it behind; the next replace in that directory removes it once it
+// can lock it and it is older than its writer needs to lock it: a minute
+// for one of this host, a day for another host's. A writer's lock keeps
+// its file, whatever its process id says.
 TEST(DosFilesTest, TemporaryFilesOfGoneWritersAreRemovedByTheNextReplace) {
   TempDir dir;
   pid_t gone = fork();
@@ -127,24 +132,30 @@ TEST(DosFilesTest, TemporaryFilesOfGoneWritersAreRemovedByTheNextReplace) {
   const std::string mine = TemporaryPrefix();  // .tresk.HOST.PID.
   const std::string host = mine.substr(7, mine.find('.', 7) - 7);
   const std::string deadWriter =
-      ".tresk." + host + "." + std::to_string(gone) + ".abc123";
-  const std::string liveWriter = mine + "def456";
+      ".tresk." + host + "." + std::to_string(gone) + ".";
   const std::string otherHost =
-      ".tresk.other-host." + std::to_string(gone) + ".ghi789";
+      ".tresk.other-host." + std::to_string(gone) + ".";
+  constexpr long kDay = 86400;
   struct Case {
     std::string name;
     long ageSeconds;
+    bool locked;  // held by a live writer
     bool removed;
   } cases[] = {
-      {deadWriter, 0, true},
-      {liveWriter, 0, false},
-      {otherHost, 0, false},
-      {otherHost, 3 * 86400, false},
-      {".tresk-AbC123", 86400 + 60, true},  // the older, unnamed form
-      {".tresk-AbC124", 3600, false},
-      {".tresk-toolong1", 3 * 86400, false},
-      {".treskish", 3 * 86400, false},
+      {deadWriter + "abc123", 0, false, false},  // may not be locked yet
+      {deadWriter + "abc124", 59, false, false},
+      {deadWriter + "abc125", 120, false, true},
+      {deadWriter + "abc126", 120, true, false},
+      {mine + "def456", 3 * kDay, true, false},
+      {otherHost + "ghi789", 120, false, false},
+      {otherHost + "ghi780", kDay + 60, false, true},
+      {otherHost + "ghi781", 3 * kDay, true, false},
+      {".tresk-AbC123", kDay + 60, false, true},  // the older, unnamed form
+      {".tresk-AbC124", 3600, false, false},
+      {".tresk-toolong1", 3 * kDay, false, false},
+      {".treskish", 3 * kDay, false, false},
   };
+  std::vector<int> held;
   for (const Case& c : cases) {
     dir.Write(c.name, "partial");
     struct timeval times[2];
@@ -152,12 +163,17 @@ TEST(DosFilesTest, TemporaryFilesOfGoneWritersAreRemovedByTheNextReplace) {
     times[0].tv_sec -= c.ageSeconds;
     times[1] = times[0];
     utimes(dir.File(c.name).c_str(), times);
+    if (c.locked) {
+      held.push_back(open(dir.File(c.name).c_str(), O_RDWR | O_CLOEXEC));
+      ASSERT_EQ(flock(held.back(), LOCK_EX), 0);
+    }
   }
   ReplaceFile(PosixFileSystem(), dir.File("TRESK.SYS"), "OPEN\r\n");
   for (const Case& c : cases) {
     EXPECT_EQ(dir.Exists(c.name), !c.removed) << c.name;
   }
   EXPECT_EQ(dir.Read("TRESK.SYS"), "OPEN\r\n");
+  for (int fd : held) close(fd);
 }
 
 // Every append starts on a line of its own, whatever the file ends with.

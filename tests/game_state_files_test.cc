@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <set>
 
@@ -185,6 +186,57 @@ TEST(GameStateTest, MissingOrEmptyFilesAreFailures) {
       ADD_FAILURE() << "no failure";
     } catch (const DosError& error) {
       EXPECT_EQ(error.number, f.number);
+    }
+  }
+}
+
+// On a shared file system a file another node has just replaced can be
+// gone or stale under an open that found it, or end early: it is opened
+// and read again a few times before that fails the call.
+TEST(GameStateTest, AFileAnotherNodeReplacedIsReadAgain) {
+  enum Fault { kOpen, kRead, kCut };
+  const struct {
+    const char* file;
+    Fault fault;
+    int error;
+    int times;
+    int number;  // the failure's DOS error number; 0 for none
+  } cases[] = {
+      {"LASTPLAY.DAT", kOpen, ENOENT, 3, 0},
+      {"LASTPLAY.DAT", kOpen, ESTALE, 3, 0},
+      {"LASTPLAY.DAT", kRead, ESTALE, 3, 0},
+      {"LASTPLAY.DAT", kRead, ENOENT, 1, 0},
+      {"LASTPLAY.DAT", kCut, 0, 3, 0},
+      {"TRESK.SYS", kOpen, ENOENT, 2, 0},
+      {"TRESK.SYS", kRead, ESTALE, 3, 0},
+      {"TRESK.SYS", kCut, 0, 1, 0},
+      // Past the last try the fault stands.
+      {"LASTPLAY.DAT", kOpen, ENOENT, 4, dos::kFileNotFound},
+      {"LASTPLAY.DAT", kRead, ENOENT, 4, dos::kFileNotFound},
+      {"TRESK.SYS", kCut, 0, 4, dos::kInputPastEnd},
+  };
+  for (const auto& c : cases) {
+    StartedDoor t;
+    t.dir.Write("TRESK.DAT", DatText(kUsualDat));
+    t.dir.Write("LASTPLAY.DAT", "Somebody\r\n");
+    t.dir.Write("TRESK.SYS", "OPEN\r\n");
+    if (c.fault == kCut) {
+      t.fake.files.CutReads(c.file, c.times);
+    } else {
+      t.fake.files.FailAccess(c.file, c.error, c.times, c.fault == kRead);
+    }
+    const std::string what =
+        std::string(c.file) + " fault " + std::to_string(c.fault) + " error " +
+        std::to_string(c.error) + " times " + std::to_string(c.times);
+    try {
+      std::mt19937 random(1);
+      TreskState state;
+      EXPECT_TRUE(LoadTreskStatus(*t.door)) << what;
+      LoadTreskState(*t.door, random, state);
+      EXPECT_EQ(state.lastPlayer, "Somebody") << what;
+      EXPECT_EQ(c.number, 0) << what << ": no failure";
+    } catch (const DosError& error) {
+      EXPECT_EQ(error.number, c.number) << what << ": " << error.detail;
     }
   }
 }

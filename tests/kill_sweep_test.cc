@@ -3,11 +3,13 @@
 // delete in turn, before the operation or after the first bytes of a
 // write (a torn write); then another node rents, and the killed node rents
 // again. Every acknowledged record is there, no journal is replayed over
-// a newer record, and no temporary file outlives the next write.
+// a newer record, and no temporary file outlives the next write that
+// comes over a minute later.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -43,6 +45,22 @@ struct LinkedBoard {
                                         node->dir.File(name));
       }
       node->WriteBoard();
+    }
+  }
+
+  // Makes every temporary file in the three directories two minutes old:
+  // a sweeper spares a younger one, whose writer may not have locked it
+  // yet, so the next use comes that much later.
+  void AgeTemporaries() const {
+    for (const std::string& dir :
+         {root.File("shared"), node1.dir.path(), node2.dir.path()}) {
+      for (auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().filename().string().starts_with(".tresk")) {
+          std::filesystem::last_write_time(
+              entry.path(), std::filesystem::last_write_time(entry.path()) -
+                                std::chrono::minutes(2));
+        }
+      }
     }
   }
 
@@ -177,6 +195,7 @@ TEST(KillSweepTest, NodesKilledAtEachFileOperationLoseNoAcknowledgedRecord) {
           ASSERT_TRUE(acknowledged) << at << ": " << run.sent;
         }
         // The next use is on the other node, then the killed node again.
+        board.AgeTemporaries();
         long other =
             BoxFile(PosixFileSystem(), board.node2.dir.File("BOX.DAT"))
                 .AppendBox(RentedBox("Other", "Town", "Silver", "5555"));

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,6 +16,9 @@
 #include <map>
 #include <string>
 
+#include "platform/file_system.h"
+#include "tests/support/child_within.h"
+#include "tests/support/forked_call.h"
 #include "tests/support/test_board.h"
 
 namespace tresk::testing {
@@ -135,6 +139,63 @@ TEST(NodeCheckTest, EachBrokenNodeIsAProblemWithItsReason) {
     EXPECT_TRUE(Has(out, c.reason)) << c.what << "\n" << out.report;
     EXPECT_FALSE(Has(out, "\nready\n")) << c.what;
     setenv("TRESK_COM1", "/dev/null", 1);
+  }
+}
+
+// A FIFO where a file should be is a problem that names it; the check
+// never waits on it.
+TEST(NodeCheckTest, AFifoForAFileIsAProblemAndNoWait) {
+  Environment env;
+  TempDir scratch;
+  for (const char* name :
+       {"DOOR.CFG", "DOOR.SYS", "LOCKOUT.LST", "TRESK.SYS", "BOX.DAT"}) {
+    TestCall call;
+    call.WriteBoard();
+    std::filesystem::remove(call.dir.File(name));
+    ASSERT_EQ(mkfifo(call.dir.File(name).c_str(), 0666), 0);
+    const std::string reason =
+        call.dir.File(name) + ": a FIFO or a socket, not a file (error 68)";
+    int status = RunInChildWithin(20000, [&] {
+      std::string report;
+      int code = CheckNode(call.fake.platform, {}, report);
+      scratch.Write("report", report);
+      return code == 1 && report.find("problem: " + reason) != std::string::npos
+                 ? 0
+                 : 1;
+    });
+    ASSERT_NE(status, kChildKilledAtDeadline) << name << ": the check waits";
+    EXPECT_TRUE(ExitedWith(status, 0)) << name << ": status " << status << "\n"
+                                       << scratch.Read("report");
+  }
+}
+
+// The file system of the game directory is told; one that other machines
+// may share is a warning.
+TEST(NodeCheckTest, TheGameDirectorysFileSystemIsTold) {
+  Environment env;
+  TestCall call;
+  Checked c = Check(call);
+  FileSystemKind kind;
+  ASSERT_EQ(DescribeFileSystem(call.dir.path(), kind), 0);
+  std::string real = std::filesystem::canonical(call.dir.path()).string();
+  EXPECT_TRUE(Has(c, "file system: " + real + ": " + kind.name + "\n"))
+      << c.report;
+  EXPECT_EQ(Has(c, "warning: " + real + " is on " + kind.name), kind.shared)
+      << c.report;
+  struct Case {
+    unsigned long magic;
+    const char* name;
+    bool shared;
+  } kinds[] = {
+      {0xEF53, "ext4", false},    {0x01021994, "tmpfs", false},
+      {0x58465342, "xfs", false}, {0x6969, "nfs", true},
+      {0x65735546, "fuse", true}, {0xFF534D42, "cifs", true},
+      {0xFE534D42, "smb2", true}, {0x00C36400, "ceph", true},
+      {0x01021997, "9p", true},   {0x12345678, "type 0x12345678", false},
+  };
+  for (const Case& k : kinds) {
+    EXPECT_EQ(FileSystemKindOf(k.magic).name, k.name);
+    EXPECT_EQ(FileSystemKindOf(k.magic).shared, k.shared) << k.name;
   }
 }
 

@@ -15,6 +15,11 @@ class FaultFile final : public File {
       : files_(files), target_(std::move(target)), path_(std::move(path)) {}
 
   int ReadAt(uint64_t offset, size_t size, std::string& bytes) override {
+    if (files_.access_.Meets(path_, true)) return files_.access_.error;
+    if (files_.cut_.Meets(path_, true)) {
+      bytes.clear();
+      return 0;
+    }
     return target_->ReadAt(offset, size, bytes);
   }
   int WriteAt(uint64_t offset, std::string_view bytes) override {
@@ -88,6 +93,7 @@ class FaultFile final : public File {
 };
 
 bool FaultFileSystem::Fails(const char* name, size_t size, size_t* partial) {
+  if (beforeOperation) beforeOperation(name);
   ++operations_;
   if (operations_ != failAt_) return false;
   fired_ = std::to_string(operations_) + " " + name;
@@ -109,6 +115,7 @@ bool FaultFileSystem::LockFails(const std::string& path) const {
 int FaultFileSystem::Open(const std::string& path, unsigned flags,
                           std::unique_ptr<File>& file) {
   if (Fails("open")) return error_;
+  if (access_.Meets(path, false)) return access_.error;
   std::unique_ptr<File> target;
   if (int error = target_.Open(path, flags, target)) return error;
   file = std::make_unique<FaultFile>(*this, std::move(target), path);

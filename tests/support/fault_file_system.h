@@ -43,9 +43,25 @@ class FaultFileSystem final : public FileSystem {
     lockSuffix_ = std::move(suffix);
   }
 
+  // The next `times` opens (or, with `reads`, reads) of a file whose path
+  // ends with `suffix` fail with `error`, uncounted: what a shared file
+  // system may answer for a file another machine has just replaced or
+  // removed (ENOENT, ESTALE).
+  void FailAccess(std::string suffix, int error, int times, bool reads) {
+    access_ = {std::move(suffix), error, times, reads};
+  }
+  // The next `times` reads of a file whose path ends with `suffix` find it
+  // ending where they begin, as one replaced by a shorter file would.
+  void CutReads(std::string suffix, int times) {
+    cut_ = {std::move(suffix), 0, times, true};
+  }
+
   // Runs just before a stopping fault ends the process (e.g. to report
   // what the caller had received).
   std::function<void()> beforeStop;
+  // Runs before each counted operation with its name ("open", "write",
+  // "rename", ...), e.g. to hold a writer there.
+  std::function<void(const std::string& name)> beforeOperation;
 
   // The operations counted so far.
   long operations() const { return operations_; }
@@ -91,6 +107,20 @@ class FaultFileSystem final : public FileSystem {
   void StopIfAsked();
   bool LockFails(const std::string& path) const;
 
+  // A fault on `times` accesses of files whose paths end with `suffix`.
+  struct AccessFault {
+    std::string suffix;
+    int error = 0;
+    int times = 0;
+    bool reads = false;
+    // True (and one time fewer) when an access of `path` meets it.
+    bool Meets(const std::string& path, bool read) {
+      if (times <= 0 || read != reads || !path.ends_with(suffix)) return false;
+      --times;
+      return true;
+    }
+  };
+
   FileSystem& target_;
   long operations_ = 0;
   long failAt_ = -1;
@@ -102,6 +132,8 @@ class FaultFileSystem final : public FileSystem {
   std::string lockSuffix_;
   std::string fired_;
   int unlockedTruncates_ = 0;
+  AccessFault access_;
+  AccessFault cut_;
 };
 
 }  // namespace tresk
