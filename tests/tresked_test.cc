@@ -90,7 +90,7 @@ TEST(TreskedTest, CommandLineWritesTheMasterListAndEnds) {
 TEST(TreskedTest, WatchingOptionsAloneAreBadUsageNotAListName) {
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{
-           {"--tab"}, {"--read-only"}, {"--runtime-dir", "/tmp"}}) {
+           {"--tab"}, {"--wide"}, {"--read-only"}, {"--runtime-dir", "/tmp"}}) {
     Utility utility;
     utility.dir.Write("BOX.DAT", Boxes(1));
     EXPECT_EQ(utility.Run("", args), 2) << args[0];
