@@ -504,6 +504,41 @@ TEST_F(Watching, NodesFitsEightyColumnsAndWideKeepsEveryField) {
   EXPECT_EQ(wide[2].find(deep), wide[0].find("NODE")) << wide[2];
 }
 
+// A bare --watch with several calls asks on a terminal which one, again
+// after an answer that names none; Enter alone watches none. Without a
+// terminal it lists them and ends.
+TEST_F(Watching, ABareWatchOfSeveralCallsAsksWhichOnATerminal) {
+  FakeDoor one({.dir = runtime, .name = "%p.sock", .caller = "First"});
+  FakeDoor two({.dir = runtime, .name = "%p.sock", .caller = "Second"});
+  std::string later =
+      std::to_string(std::max(one.pid(), two.pid()));  // listed second
+  Pty watcher;
+  auto watch = Tresked(watcher, "--watch --read-only");
+  Expect(watcher, "Watch which call (1-2, Enter for none)? ");
+  EXPECT_NE(watcher.all().find("2  " + later), std::string::npos)
+      << watcher.all();
+  watcher.Write("3\r");
+  Expect(watcher, "no call is numbered 3\r\nWatch which call");
+  watcher.Write("2\r");
+  Expect(watcher, "watching the call of process " + later);
+  watcher.Write("\x1d");
+  EXPECT_EQ(watch->Wait(kPatience), 0);
+
+  Pty declining;
+  auto none = Tresked(declining, "--watch");
+  Expect(declining, "Watch which call");
+  declining.Write("\r");
+  Expect(declining, "no call chosen; none is watched");
+  EXPECT_EQ(none->Wait(kPatience), 1);
+
+  std::string errors;
+  EXPECT_EQ(TreskedAlone("--watch", errors), 1);
+  EXPECT_NE(errors.find("2 calls in progress; name one by its process id:"),
+            std::string::npos)
+      << errors;
+  EXPECT_EQ(errors.find("Watch which"), std::string::npos) << errors;
+}
+
 TEST_F(Watching, ASysopsShellOnTheConsoleLeavesTheCallWatchable) {
   Pty line, console, watcher;
   Sized(console, 25, 80);
