@@ -539,6 +539,43 @@ TEST_F(Watching, ABareWatchOfSeveralCallsAsksWhichOnATerminal) {
   EXPECT_EQ(errors.find("Watch which"), std::string::npos) << errors;
 }
 
+// A door whose node's tresk40.ini gives its runtime directory is found,
+// with no TRESK_RUNTIME_DIR of tresked's own, by --nodes run in that node
+// directory and by --watch naming the node or its drop file.
+TEST_F(Watching, ADoorSetUpByItsSettingsFileIsFoundFromItsNode) {
+  std::string node = Node(1, "Settings Sam");
+  std::string own = dir.File("own");
+  dir.Write("node1/Tresk40.INI", "# set up by the sysop\r\nTRESK_RUNTIME_DIR=" +
+                                     own + "\r\nTRESK_CONSOLE=none\r\n");
+  Pty line;
+  Process door({TRESK40_PATH}, node,
+               {{"TRESK_COM1", line.path()},
+                {"TRESK_RUNTIME_DIR", ""},
+                {"TRESK_CONSOLE", ""}});
+  Expect(line, "Your Whim ?");
+  ASSERT_FALSE(std::filesystem::is_empty(own));
+  std::string command = "cd " + node + " && env -u TRESK_RUNTIME_DIR " +
+                        TRESKED_PATH + " --nodes --tab >" +
+                        dir.File("nodes.txt");
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_NE(dir.Read("nodes.txt").find("\tSettings Sam\t"), std::string::npos)
+      << dir.Read("nodes.txt");
+  for (const std::string& target : {node, node + "/DOOR.SYS"}) {
+    Pty watcher;
+    Sized(watcher, 30, 100);
+    Process watch({"/bin/sh", "-c",
+                   std::string("exec ") + TRESKED_PATH +
+                       " --watch --read-only " + target + " 2>&1"},
+                  dir.path(), {{"TRESK_RUNTIME_DIR", ""}}, watcher.slave());
+    Expect(watcher,
+           "watching the call of process " + std::to_string(door.pid()));
+    watcher.Write("\x1d");
+    EXPECT_EQ(watch.Wait(kPatience), 0) << target;
+  }
+  line.Write("Q\r");
+  EXPECT_EQ(door.Wait(kPatience), 0);
+}
+
 TEST_F(Watching, ASysopsShellOnTheConsoleLeavesTheCallWatchable) {
   Pty line, console, watcher;
   Sized(console, 25, 80);

@@ -103,6 +103,27 @@ TEST(TreskedTest, WatchingOptionsAloneAreBadUsageNotAListName) {
   }
 }
 
+// The settings file here gives the doors' runtime directory only when a
+// door could use it as the file gives it.
+TEST(TreskedTest, ASettingsFileThatNoDoorCouldUseIsSaidAndSkipped) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"TRESK_RUNTIME_DIR=run\r\n",
+       " line 1: TRESK_RUNTIME_DIR is not an absolute path; skipped\n"},
+      {"TRESK_RUNTIME_DIR=/srv/tresk\r\nTRESK_CHARSET=koi8\r\n",
+       " line 2: TRESK_CHARSET=\"koi8\": not cp437 or utf8; its "
+       "TRESK_RUNTIME_DIR is not used\n"},
+  };
+  for (const auto& [file, said] : cases) {
+    Utility utility;
+    utility.dir.Write("TRESK40.INI", file);
+    EXPECT_EQ(utility.Run("", {"--nodes", "--tab"}), 0);
+    EXPECT_NE(
+        utility.err.find("tresked: " + utility.dir.File("TRESK40.INI") + said),
+        std::string::npos)
+        << utility.err;
+  }
+}
+
 TEST(TreskedTest, CommandLineWithoutBoxFileWritesNothing) {
   Utility utility;
   EXPECT_EQ(utility.Run("", {"LIST.TXT"}), 0);

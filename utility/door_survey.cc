@@ -173,12 +173,6 @@ std::vector<DoorFound> SurveyDoors(const std::vector<SurveyedDir>& dirs,
   return doors;
 }
 
-int ListNodes(const std::string& runtimeDir, NodesLayout layout,
-              std::ostream& out, std::ostream& err) {
-  return ListNodes(watch::RuntimeEnv::FromProcess(), runtimeDir, layout, out,
-                   err);
-}
-
 int ListNodes(const watch::RuntimeEnv& env, const std::string& runtimeDir,
               bool tab, std::ostream& out, std::ostream& err) {
   return ListNodes(env, runtimeDir,

@@ -62,8 +62,6 @@ enum class NodesLayout {
 // tresked --nodes: a header and one line per call.
 int ListNodes(const watch::RuntimeEnv& env, const std::string& runtimeDir,
               NodesLayout layout, std::ostream& out, std::ostream& err);
-int ListNodes(const std::string& runtimeDir, NodesLayout layout,
-              std::ostream& out, std::ostream& err);
 // Tab-separated with `tab`, else fitted.
 int ListNodes(const watch::RuntimeEnv& env, const std::string& runtimeDir,
               bool tab, std::ostream& out, std::ostream& err);

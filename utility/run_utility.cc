@@ -3,6 +3,7 @@
 #include "formats/text.h"
 #include "platform/dos_error.h"
 #include "utility/door_survey.h"
+#include "utility/settings_runtime_dirs.h"
 #include "utility/utility.h"
 #include "utility/utility_actions.h"
 #include "utility/watch_client.h"
@@ -45,7 +46,9 @@ constexpr char kVersion[] = "tresked 1.0\n";
 
 // The monitor's options: --nodes or --watch, anywhere among the arguments.
 // Returns -1 when the arguments are none of them.
-int RunMonitorOptions(UtilityIo& io, const std::vector<std::string>& args) {
+int RunMonitorOptions(UtilityIo& io, FileSystem& files,
+                      const std::string& workDir,
+                      const std::vector<std::string>& args) {
   bool nodes = false, watch = false, tab = false, wide = false;
   WatchRequest request;
   std::vector<std::string> rest;
@@ -77,13 +80,21 @@ int RunMonitorOptions(UtilityIo& io, const std::vector<std::string>& args) {
     io.err.flush();
     return 2;
   }
+  if (!rest.empty()) request.target = rest[0];
+  if (request.runtimeDir.empty()) {
+    // Doors whose settings file gives their runtime directory: the one
+    // here, and the one of the call --watch names.
+    std::vector<std::string> dirs = {workDir};
+    std::string named = SettingsDirOfTarget(files, request.target);
+    if (!named.empty()) dirs.push_back(named);
+    request.env.settingsRuntimeDirs = SettingsRuntimeDirs(files, dirs, io.err);
+  }
   if (nodes) {
     NodesLayout layout = tab    ? NodesLayout::kTab
                          : wide ? NodesLayout::kWide
                                 : NodesLayout::kFitted;
-    return ListNodes(request.runtimeDir, layout, io.out, io.err);
+    return ListNodes(request.env, request.runtimeDir, layout, io.out, io.err);
   }
-  if (!rest.empty()) request.target = rest[0];
   io.out.flush();
   return RunWatch(request, io.err);
 }
@@ -102,7 +113,7 @@ int RunUtility(UtilityIo& io, FileSystem& files, const std::string& workDir,
     io.out.flush();
     return 0;
   }
-  int monitorStatus = RunMonitorOptions(io, args);
+  int monitorStatus = RunMonitorOptions(io, files, workDir, args);
   if (monitorStatus >= 0) return monitorStatus;
   UtilitySession session(io, files, workDir);
   std::string tail = CommandTail(args);
