@@ -221,6 +221,7 @@ int ListNodes(const watch::RuntimeEnv& env, const std::string& runtimeDir,
     // nor a tab or line end split a line.
     for (std::string& field : row) field = TerminalSafe(field);
     if (fitted) {
+      // PID, NODE, CALLER, LEFT, WHERE, TIME and the line's kind.
       row = {
           row[0], row[1], row[3], row[5], row[6], row[7], LineKindWord(row[8])};
     }
