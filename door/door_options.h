@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "door/drop_file.h"
-#include "door/settings_file.h"
+#include "formats/settings_file.h"
 #include "platform/caller_terminal.h"
 #include "platform/descriptors.h"
 #include "platform/dos_error.h"
+#include "platform/line_name.h"
 
 namespace tresk {
 
@@ -35,11 +36,6 @@ struct DoorArguments {
 // (LineNameProblem) and a word beginning with "--" in a tail that "--" did
 // not begin are bad usage.
 DoorArguments ParseDoorArguments(const std::vector<std::string>& args);
-
-// Why `lineName` names no line ("fd:" or "telnet:" without a descriptor
-// number, "tcp:" without HOST:PORT), or "" when it names one of its kind:
-// any other text is a device's path.
-std::string LineNameProblem(const std::string& lineName);
 
 // Where a setting's value came from, the first that has one winning.
 enum class SettingSource {

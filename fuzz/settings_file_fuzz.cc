@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "door/settings_file.h"
+#include "formats/settings_file.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "platform/screen.h"
@@ -78,6 +79,9 @@ struct FakeDoorSetup {
   std::string claimedPid;   // the process id its status gives ("" its own)
   bool accepts = true;      // false: listens and never takes a connection
   bool shellStart = false;  // asks a watcher to run its shell on its key
+  std::string nodeDir = "/fake";
+  std::string caller = "Fake Caller";
+  std::string line;  // the kind of line its status gives
 };
 
 class FakeDoor {
@@ -143,8 +147,9 @@ class FakeDoor {
         watch::CallStatus status;
         status.pid = setup.claimedPid.empty() ? std::to_string(getpid())
                                               : setup.claimedPid;
-        status.nodeDir = "/fake";
-        status.caller = "Fake Caller";
+        status.nodeDir = setup.nodeDir;
+        status.caller = setup.caller;
+        status.lineKind = setup.line;
         status.where = "menu";
         std::string bytes = watch::EncodeStatus(status);
         (void)!write(peer, bytes.data(), bytes.size());
@@ -447,6 +452,128 @@ TEST_F(Watching, NodesListsEveryCallAndCleansAfterAKilledDoor) {
   EXPECT_EQ(listed.find("Caller 2"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(stale));
   EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 3);
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Long node directories and names: the table fits an 80-column terminal,
+// each path keeping its end; --wide and --tab keep every field whole.
+TEST_F(Watching, NodesFitsEightyColumnsAndWideKeepsEveryField) {
+  const std::string deep = "/srv/bbs/" + std::string(60, 'd') + "/nodes/node";
+  const std::string name(40, 'N');
+  FakeDoor one({.dir = runtime,
+                .name = "%p.sock",
+                .nodeDir = deep + "1",
+                .caller = name,
+                .line = "serial /dev/ttyS0"});
+  FakeDoor two({.dir = runtime,
+                .name = "%p.sock",
+                .nodeDir = deep + "12",
+                .caller = "Sam",
+                .line = "terminal /dev/pts/77"});
+  std::vector<std::string> fitted = LinesOf(Nodes(""));
+  ASSERT_EQ(fitted.size(), 3u);
+  for (const std::string& line : fitted) {
+    EXPECT_LE(line.size(), 80u) << line;
+  }
+  std::string table = Nodes("");
+  for (const char* shown :
+       {"/node1 ", "/node12 ", "Sam", "serial", "terminal", " menu "}) {
+    EXPECT_NE(table.find(shown), std::string::npos) << shown << "\n" << table;
+  }
+  EXPECT_EQ(table.find("/dev/"), std::string::npos) << table;
+  EXPECT_NE(table.find(name.substr(0, 5)), std::string::npos) << table;
+  EXPECT_EQ(table.find(name), std::string::npos) << table;
+  for (const std::string& args : {"--wide", "--tab"}) {
+    std::string full = Nodes(args);
+    for (const std::string& whole :
+         {deep + "1", deep + "12", name, std::string("serial /dev/ttyS0")}) {
+      EXPECT_NE(full.find(whole), std::string::npos) << args << "\n" << full;
+    }
+    EXPECT_NE(full.find("WATCHED"), std::string::npos) << full;
+  }
+  std::vector<std::string> wide = LinesOf(Nodes("--wide"));
+  ASSERT_EQ(wide.size(), 3u);
+  // The columns stand where the widest field of each puts them.
+  EXPECT_EQ(wide[1].find(deep), wide[0].find("NODE")) << wide[1];
+  EXPECT_EQ(wide[2].find(deep), wide[0].find("NODE")) << wide[2];
+}
+
+// A bare --watch with several calls asks on a terminal which one, again
+// after an answer that names none; Enter alone watches none. Without a
+// terminal it lists them and ends.
+TEST_F(Watching, ABareWatchOfSeveralCallsAsksWhichOnATerminal) {
+  FakeDoor one({.dir = runtime, .name = "%p.sock", .caller = "First"});
+  FakeDoor two({.dir = runtime, .name = "%p.sock", .caller = "Second"});
+  std::string later =
+      std::to_string(std::max(one.pid(), two.pid()));  // listed second
+  Pty watcher;
+  auto watch = Tresked(watcher, "--watch --read-only");
+  Expect(watcher, "Watch which call (1-2, Enter for none)? ");
+  EXPECT_NE(watcher.all().find("2  " + later), std::string::npos)
+      << watcher.all();
+  watcher.Write("3\r");
+  Expect(watcher, "no call is numbered 3\r\nWatch which call");
+  watcher.Write("2\r");
+  Expect(watcher, "watching the call of process " + later);
+  watcher.Write("\x1d");
+  EXPECT_EQ(watch->Wait(kPatience), 0);
+
+  Pty declining;
+  auto none = Tresked(declining, "--watch");
+  Expect(declining, "Watch which call");
+  declining.Write("\r");
+  Expect(declining, "no call chosen; none is watched");
+  EXPECT_EQ(none->Wait(kPatience), 1);
+
+  std::string errors;
+  EXPECT_EQ(TreskedAlone("--watch", errors), 1);
+  EXPECT_NE(errors.find("2 calls in progress; name one by its process id:"),
+            std::string::npos)
+      << errors;
+  EXPECT_EQ(errors.find("Watch which"), std::string::npos) << errors;
+}
+
+// A door whose node's tresk40.ini gives its runtime directory is found,
+// with no TRESK_RUNTIME_DIR of tresked's own, by --nodes run in that node
+// directory and by --watch naming the node or its drop file.
+TEST_F(Watching, ADoorSetUpByItsSettingsFileIsFoundFromItsNode) {
+  std::string node = Node(1, "Settings Sam");
+  std::string own = dir.File("own");
+  dir.Write("node1/Tresk40.INI", "# set up by the sysop\r\nTRESK_RUNTIME_DIR=" +
+                                     own + "\r\nTRESK_CONSOLE=none\r\n");
+  Pty line;
+  Process door({TRESK40_PATH}, node,
+               {{"TRESK_COM1", line.path()},
+                {"TRESK_RUNTIME_DIR", ""},
+                {"TRESK_CONSOLE", ""}});
+  Expect(line, "Your Whim ?");
+  ASSERT_FALSE(std::filesystem::is_empty(own));
+  std::string command = "cd " + node + " && env -u TRESK_RUNTIME_DIR " +
+                        TRESKED_PATH + " --nodes --tab >" +
+                        dir.File("nodes.txt");
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_NE(dir.Read("nodes.txt").find("\tSettings Sam\t"), std::string::npos)
+      << dir.Read("nodes.txt");
+  for (const std::string& target : {node, node + "/DOOR.SYS"}) {
+    Pty watcher;
+    Sized(watcher, 30, 100);
+    Process watch({"/bin/sh", "-c",
+                   std::string("exec ") + TRESKED_PATH +
+                       " --watch --read-only " + target + " 2>&1"},
+                  dir.path(), {{"TRESK_RUNTIME_DIR", ""}}, watcher.slave());
+    Expect(watcher,
+           "watching the call of process " + std::to_string(door.pid()));
+    watcher.Write("\x1d");
+    EXPECT_EQ(watch.Wait(kPatience), 0) << target;
+  }
+  line.Write("Q\r");
+  EXPECT_EQ(door.Wait(kPatience), 0);
 }
 
 TEST_F(Watching, ASysopsShellOnTheConsoleLeavesTheCallWatchable) {

@@ -2,7 +2,7 @@
 // the command line and the environment over it, and a file that cannot be
 // used ending the call through the failure exit.
 
-#include "door/settings_file.h"
+#include "formats/settings_file.h"
 
 #include <gtest/gtest.h>
 

@@ -30,8 +30,9 @@ using testing::TempDir;
 const std::string kRule(78, '\xc4');
 
 std::string Box(int n) {
-  return RentedBox("  Renter " + std::to_string(n), " Town " + std::to_string(n),
-                   "Item " + std::to_string(n), "1234")
+  return RentedBox("  Renter " + std::to_string(n),
+                   " Town " + std::to_string(n), "Item " + std::to_string(n),
+                   "1234")
       .ToBytes();
 }
 
@@ -89,7 +90,7 @@ TEST(TreskedTest, CommandLineWritesTheMasterListAndEnds) {
 TEST(TreskedTest, WatchingOptionsAloneAreBadUsageNotAListName) {
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{
-           {"--tab"}, {"--read-only"}, {"--runtime-dir", "/tmp"}}) {
+           {"--tab"}, {"--wide"}, {"--read-only"}, {"--runtime-dir", "/tmp"}}) {
     Utility utility;
     utility.dir.Write("BOX.DAT", Boxes(1));
     EXPECT_EQ(utility.Run("", args), 2) << args[0];
@@ -99,6 +100,27 @@ TEST(TreskedTest, WatchingOptionsAloneAreBadUsageNotAListName) {
                       std::filesystem::directory_iterator{}),
         1)
         << args[0] << ": no list written";
+  }
+}
+
+// The settings file here gives the doors' runtime directory only when a
+// door could use it as the file gives it.
+TEST(TreskedTest, ASettingsFileThatNoDoorCouldUseIsSaidAndSkipped) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"TRESK_RUNTIME_DIR=run\r\n",
+       " line 1: TRESK_RUNTIME_DIR is not an absolute path; skipped\n"},
+      {"TRESK_RUNTIME_DIR=/srv/tresk\r\nTRESK_CHARSET=koi8\r\n",
+       " line 2: TRESK_CHARSET=\"koi8\": not cp437 or utf8; its "
+       "TRESK_RUNTIME_DIR is not used\n"},
+  };
+  for (const auto& [file, said] : cases) {
+    Utility utility;
+    utility.dir.Write("TRESK40.INI", file);
+    EXPECT_EQ(utility.Run("", {"--nodes", "--tab"}), 0);
+    EXPECT_NE(
+        utility.err.find("tresked: " + utility.dir.File("TRESK40.INI") + said),
+        std::string::npos)
+        << utility.err;
   }
 }
 
@@ -186,10 +208,11 @@ TEST(TreskedTest, DeleteRewritesOnlyThatRecord) {
   EXPECT_EQ(after.substr(350), before.substr(350));
 
   EXPECT_EQ(utility.Run("", {"LIST.TXT"}), 0);
-  EXPECT_NE(utility.dir.Read("LIST.TXT")
-                .find("Box Number..:  2\r\nOwner.......: Deleted\r\n"
-                      "Calling From: ----------\r\nBox Contains: ----------\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      utility.dir.Read("LIST.TXT")
+          .find("Box Number..:  2\r\nOwner.......: Deleted\r\n"
+                "Calling From: ----------\r\nBox Contains: ----------\r\n"),
+      std::string::npos);
 }
 
 TEST(TreskedTest, DeletePromptAnswers) {
@@ -197,23 +220,24 @@ TEST(TreskedTest, DeletePromptAnswers) {
       "Enter the Box Number you wish to DELETE or 0 to ABORT: ";
   struct Case {
     std::string answer;
-    int prompts;     // how often the prompt was shown
-    bool invalid;    // "Invalid Box Number." shown
-    int deleted;     // the box deleted, 0 for none
+    int prompts;   // how often the prompt was shown
+    bool invalid;  // "Invalid Box Number." shown
+    int deleted;   // the box deleted, 0 for none
   };
-  for (const Case& c : std::vector<Case>{{" 2\n0", 2, false, 0},
-                                         {"x\n0", 2, false, 0},
-                                         {"\n0", 2, false, 0},
-                                         {"0", 1, false, 0},
-                                         {" 0 ", 1, false, 0},
-                                         {"00", 1, false, 0},
-                                         {"0.4", 1, false, 0},
-                                         {"4", 1, true, 0},
-                                         {"99999999999999999999999", 1, true, 0},
-                                         {"3abc", 1, false, 3},
-                                         {"1.6", 1, false, 2},
-                                         {"2.5", 1, false, 2},
-                                         {"3 1", 1, false, 3}}) {
+  for (const Case& c :
+       std::vector<Case>{{" 2\n0", 2, false, 0},
+                         {"x\n0", 2, false, 0},
+                         {"\n0", 2, false, 0},
+                         {"0", 1, false, 0},
+                         {" 0 ", 1, false, 0},
+                         {"00", 1, false, 0},
+                         {"0.4", 1, false, 0},
+                         {"4", 1, true, 0},
+                         {"99999999999999999999999", 1, true, 0},
+                         {"3abc", 1, false, 3},
+                         {"1.6", 1, false, 2},
+                         {"2.5", 1, false, 2},
+                         {"3 1", 1, false, 3}}) {
     Utility utility;
     utility.dir.Write("BOX.DAT", Boxes(3));
     EXPECT_EQ(utility.Run("2\n" + c.answer + "\n\nq\n"), 0);
@@ -242,8 +266,8 @@ TEST(TreskedTest, MasterListFromTheMenu) {
 TEST(TreskedTest, LockOutAppendsTheTrimmedUpperCasedName) {
   Utility utility;
   utility.dir.Write("lockout.lst", "EARLIER\r\n");
-  EXPECT_EQ(utility.Run("4\n  john smith  \n4\na\n4\n\n A \n4\nJohn Smith\nq\n"),
-            0);
+  EXPECT_EQ(
+      utility.Run("4\n  john smith  \n4\na\n4\n\n A \n4\nJohn Smith\nq\n"), 0);
   EXPECT_EQ(utility.dir.Read("lockout.lst"),
             "EARLIER\r\nJOHN SMITH\r\nJOHN SMITH\r\n");
   EXPECT_EQ(
@@ -272,28 +296,46 @@ TEST(TreskedTest, WriteProtectedFileEndsWithAMessage) {
       << utility.err;
 }
 
+TEST(TreskedTest, AListInAMissingDirectoryNamesTheDirectory) {
+  Utility utility;
+  utility.dir.Write("BOX.DAT", Boxes(1));
+  EXPECT_EQ(utility.Run("", {"nodir/sub/list.txt"}), 1);
+  EXPECT_NE(utility.err.find("the directory " + utility.dir.File("NODIR") +
+                             " does not exist"),
+            std::string::npos)
+      << utility.err;
+  // A file on the way is no missing directory: its own reason stays.
+  EXPECT_EQ(utility.Run("", {"BOX.DAT/list.txt"}), 1);
+  EXPECT_NE(utility.err.find("Not a directory"), std::string::npos)
+      << utility.err;
+}
+
 TEST(TreskedTest, TerminalGetsColoursAndUtf8Rules) {
   Utility utility;
   EXPECT_EQ(utility.Run("6\n\nq\n", {}, true), 0);
   std::string rule;
   for (int i = 0; i < 78; ++i) rule += "\xe2\x94\x80";
   EXPECT_EQ(utility.out.find('\xc4'), std::string::npos);
-  EXPECT_NE(utility.out.find("\x1b[2J\x1b[H\n\x1b[0;1;37;40m" + std::string(21, ' ') +
-                             "The Tresk Sysop Utility - Version 1.0\n"),
-            std::string::npos);
-  EXPECT_NE(utility.out.find("\x1b[0;1;33;40m\n\n" + rule + "\n\x1b[0;1;36;40m\n"),
-            std::string::npos);
-  EXPECT_NE(utility.out.find("\x1b[0;1;37;40mPress \x1b[0;1;31;40m[\x1b[0;1;33;40m"
-                             "ENTER\x1b[0;1;31;40m]\x1b[0;1;37;40mto Continue..."),
-            std::string::npos);
+  EXPECT_NE(
+      utility.out.find("\x1b[2J\x1b[H\n\x1b[0;1;37;40m" + std::string(21, ' ') +
+                       "The Tresk Sysop Utility - Version 1.0\n"),
+      std::string::npos);
+  EXPECT_NE(
+      utility.out.find("\x1b[0;1;33;40m\n\n" + rule + "\n\x1b[0;1;36;40m\n"),
+      std::string::npos);
+  EXPECT_NE(
+      utility.out.find("\x1b[0;1;37;40mPress \x1b[0;1;31;40m[\x1b[0;1;33;40m"
+                       "ENTER\x1b[0;1;31;40m]\x1b[0;1;37;40mto Continue..."),
+      std::string::npos);
 }
 
 TEST(TreskedTest, TerminalShowsFieldBytesAsGlyphsAndTypingIsCp437) {
   Utility utility;
   utility.dir.Write("BOX.DAT",
                     RentedBox("Eve", "Town", "\x1b[2J\x84", "1234").ToBytes());
-  EXPECT_EQ(utility.Run("1\n\n4\nM\xc3\xbcller \xe2\x82\xac\nq\n", {}, true, true),
-            0);
+  EXPECT_EQ(
+      utility.Run("1\n\n4\nM\xc3\xbcller \xe2\x82\xac\nq\n", {}, true, true),
+      0);
   // The caller's ESC shows as the PC's arrow glyph; the typed u-umlaut is
   // stored as its code page 437 byte, the euro sign (not in it) as "?".
   EXPECT_NE(utility.out.find("Box Contains: \xe2\x86\x90[2J\xc3\xa4"),
@@ -370,7 +412,8 @@ ProgramRun RunProgram(const TempDir& dir, const std::string& input,
     dup2(out, 1);
     dup2(err, 2);
     std::vector<char*> argv{const_cast<char*>(TRESKED_PATH)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : args)
+      argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     execv(TRESKED_PATH, argv.data());
     _exit(127);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "formats/text.h"
+#include "utility/text_table.h"
 #include "watch/runtime_dir.h"
 
 namespace tresk {
@@ -172,51 +173,76 @@ std::vector<DoorFound> SurveyDoors(const std::vector<SurveyedDir>& dirs,
   return doors;
 }
 
-int ListNodes(const std::string& runtimeDir, bool tab, std::ostream& out,
-              std::ostream& err) {
-  return ListNodes(watch::RuntimeEnv::FromProcess(), runtimeDir, tab, out, err);
-}
-
 int ListNodes(const watch::RuntimeEnv& env, const std::string& runtimeDir,
               bool tab, std::ostream& out, std::ostream& err) {
+  return ListNodes(env, runtimeDir,
+                   tab ? NodesLayout::kTab : NodesLayout::kFitted, out, err);
+}
+
+namespace {
+
+// The kind of line alone ("serial" of "serial /dev/ttyS0").
+std::string LineKindWord(const std::string& line) {
+  return line.substr(0, line.find(' '));
+}
+
+}  // namespace
+
+int ListNodes(const watch::RuntimeEnv& env, const std::string& runtimeDir,
+              NodesLayout layout, std::ostream& out, std::ostream& err) {
   std::vector<DoorFound> doors =
       SurveyDoors(SurveyDirs(env, runtimeDir, err), err);
-  std::vector<std::vector<std::string>> rows = {
-      {"PID", "NODE", "DROP FILE", "CALLER", "LOCATION", "LEFT", "WHERE",
-       "TIME", "LINE", "WATCHED"}};
+  bool fitted = layout == NodesLayout::kFitted;
+  // The fitted table: the node directory keeps its end, the caller the
+  // start of the name; the drop file, the location and who watches are
+  // left to --wide.
+  std::vector<TableColumn> columns =
+      fitted ? std::vector<TableColumn>{{"PID"},        {"NODE", 12, true},
+                                        {"CALLER", 10}, {"LEFT"},
+                                        {"WHERE", 8},   {"TIME"},
+                                        {"LINE", 6}}
+             : std::vector<TableColumn>{
+                   {"PID"},  {"NODE"},  {"DROP FILE"}, {"CALLER"}, {"LOCATION"},
+                   {"LEFT"}, {"WHERE"}, {"TIME"},      {"LINE"},   {"WATCHED"}};
+  std::vector<std::vector<std::string>> rows;
   for (const DoorFound& door : doors) {
     const watch::CallStatus& s = door.status;
+    std::vector<std::string> row;
     if (!door.answered) {
-      rows.push_back({std::to_string(door.pid), "-", "-", "-", "-", "-",
-                      "not answering", "-", "-", "-"});
-      continue;
+      row = {std::to_string(door.pid), "-", "-", "-", "-", "-",
+             "not answering",          "-", "-", "-"};
+    } else {
+      row = {s.pid,           Shown(s.nodeDir),  Shown(s.dropFile),
+             Shown(s.caller), Shown(s.location), Shown(s.minutesLeft),
+             Shown(s.where),  Shown(s.duration), Shown(s.lineKind),
+             Shown(s.watched)};
     }
-    rows.push_back({s.pid, Shown(s.nodeDir), Shown(s.dropFile), Shown(s.caller),
-                    Shown(s.location), Shown(s.minutesLeft), Shown(s.where),
-                    Shown(s.duration), Shown(s.lineKind), Shown(s.watched)});
-  }
-  std::vector<size_t> widths(rows[0].size(), 0);
-  for (auto& row : rows) {
-    for (size_t i = 0; i < row.size(); ++i) {
-      // Fields come from the door: no control byte may drive the
-      // terminal, nor a tab or line end split a line.
-      row[i] = TerminalSafe(row[i]);
-      widths[i] = std::max(widths[i], row[i].size());
+    // Fields come from the door: no control byte may drive the terminal,
+    // nor a tab or line end split a line.
+    for (std::string& field : row) field = TerminalSafe(field);
+    if (fitted) {
+      // PID, NODE, CALLER, LEFT, WHERE, TIME and the line's kind.
+      row = {
+          row[0], row[1], row[3], row[5], row[6], row[7], LineKindWord(row[8])};
     }
+    rows.push_back(std::move(row));
   }
-  for (const auto& row : rows) {
-    std::string line;
-    for (size_t i = 0; i < row.size(); ++i) {
-      if (tab) {
+  if (layout == NodesLayout::kTab) {
+    std::vector<std::string> header;
+    for (const TableColumn& column : columns) header.push_back(column.header);
+    rows.insert(rows.begin(), header);
+    for (const auto& row : rows) {
+      std::string line;
+      for (size_t i = 0; i < row.size(); ++i) {
         line += row[i];
         if (i + 1 < row.size()) line += '\t';
-      } else {
-        line += row[i];
-        if (i + 1 < row.size())
-          line += std::string(widths[i] - row[i].size() + 2, ' ');
       }
+      out << line << '\n';
     }
-    out << line << '\n';
+  } else {
+    for (const std::string& line :
+         LaidOut(columns, rows, fitted ? kTerminalColumns : 0))
+      out << line << '\n';
   }
   out.flush();
   return 0;

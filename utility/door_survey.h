@@ -50,11 +50,21 @@ std::vector<DoorFound> SurveyDoors(const std::vector<SurveyedDir>& dirs,
 // or -1 with `why`.
 int ConnectToDoor(const DoorFound& door, int milliseconds, std::string& why);
 
-// tresked --nodes: a header and one line per call; tab-separated with `tab`.
+// The width --nodes fits its table to: a terminal of 80 columns.
+inline constexpr size_t kTerminalColumns = 80;
+
+enum class NodesLayout {
+  kFitted,  // the main columns, fitted to kTerminalColumns
+  kWide,    // every column, as wide as its widest field
+  kTab,     // every column, separated by tabs, for scripts
+};
+
+// tresked --nodes: a header and one line per call.
+int ListNodes(const watch::RuntimeEnv& env, const std::string& runtimeDir,
+              NodesLayout layout, std::ostream& out, std::ostream& err);
+// Tab-separated with `tab`, else fitted.
 int ListNodes(const watch::RuntimeEnv& env, const std::string& runtimeDir,
               bool tab, std::ostream& out, std::ostream& err);
-int ListNodes(const std::string& runtimeDir, bool tab, std::ostream& out,
-              std::ostream& err);
 
 }  // namespace tresk
 

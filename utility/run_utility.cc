@@ -3,6 +3,7 @@
 #include "formats/text.h"
 #include "platform/dos_error.h"
 #include "utility/door_survey.h"
+#include "utility/settings_runtime_dirs.h"
 #include "utility/utility.h"
 #include "utility/utility_actions.h"
 #include "utility/watch_client.h"
@@ -13,7 +14,7 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: tresked [FILE]\n"
-    "       tresked --nodes [--tab] [--runtime-dir DIR]\n"
+    "       tresked --nodes [--wide | --tab] [--runtime-dir DIR]\n"
     "       tresked --watch [PID | NODE-DIR | DROP-FILE] [--read-only]\n"
     "               [--runtime-dir DIR]\n"
     "\n"
@@ -26,13 +27,16 @@ constexpr char kUsage[] =
     "With FILE it writes the master box list of BOX.DAT to FILE and ends;\n"
     "without BOX.DAT it writes nothing.\n"
     "\n"
-    "--nodes lists every call in progress: process id, node directory, drop\n"
-    "file, caller, location, minutes left, where the caller is, how long the\n"
-    "call has lasted, the line, and whether it is watched (--tab: separated\n"
-    "by tabs). --watch shows one call's sysop screen on this terminal and\n"
-    "sends it your keys (F2, F3, F7, F10, Up, Down); Ctrl-] detaches and\n"
-    "leaves the call running. --read-only watches without steering. Doors\n"
-    "are found in $TRESK_RUNTIME_DIR, else in $XDG_RUNTIME_DIR/tresk,\n"
+    "--nodes lists every call in progress in 80 columns: process id, node\n"
+    "directory, caller, minutes left, where the caller is, how long the call\n"
+    "has lasted and the kind of line. --wide adds the drop file, the\n"
+    "location, the whole line and whether the call is watched; --tab gives\n"
+    "those columns separated by tabs. --watch shows one call's sysop screen\n"
+    "on this terminal and sends it your keys (F2, F3, F7, F10, Up, Down);\n"
+    "with several calls it asks which. Ctrl-] detaches and leaves the call\n"
+    "running. --read-only watches without steering. Doors are found in\n"
+    "$TRESK_RUNTIME_DIR, in the TRESK_RUNTIME_DIR of a tresk40.ini in this\n"
+    "directory or in the one --watch names, else in $XDG_RUNTIME_DIR/tresk,\n"
     "/run/user/<uid>/tresk and /tmp/tresk-<uid> (as root, every user's).\n"
     "\n"
     "Exit status: 0, or 1 when a file cannot be read or written, or when\n"
@@ -42,8 +46,10 @@ constexpr char kVersion[] = "tresked 1.0\n";
 
 // The monitor's options: --nodes or --watch, anywhere among the arguments.
 // Returns -1 when the arguments are none of them.
-int RunMonitorOptions(UtilityIo& io, const std::vector<std::string>& args) {
-  bool nodes = false, watch = false, tab = false;
+int RunMonitorOptions(UtilityIo& io, FileSystem& files,
+                      const std::string& workDir,
+                      const std::vector<std::string>& args) {
+  bool nodes = false, watch = false, tab = false, wide = false;
   WatchRequest request;
   std::vector<std::string> rest;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -53,6 +59,8 @@ int RunMonitorOptions(UtilityIo& io, const std::vector<std::string>& args) {
       watch = true;
     } else if (args[i] == "--tab") {
       tab = true;
+    } else if (args[i] == "--wide") {
+      wide = true;
     } else if (args[i] == "--read-only") {
       request.readOnly = true;
     } else if (args[i] == "--runtime-dir" && i + 1 < args.size()) {
@@ -61,17 +69,32 @@ int RunMonitorOptions(UtilityIo& io, const std::vector<std::string>& args) {
       rest.push_back(args[i]);
     }
   }
-  bool monitorOption = tab || request.readOnly || !request.runtimeDir.empty();
+  bool monitorOption =
+      tab || wide || request.readOnly || !request.runtimeDir.empty();
   if (!nodes && !watch && !monitorOption) return -1;
   if (nodes == watch || rest.size() > (watch ? 1u : 0u) ||
-      (nodes && request.readOnly) || (watch && tab)) {
-    io.err << "tresked: usage: tresked --nodes [--tab] | --watch [PID | "
-              "NODE-DIR | DROP-FILE] [--read-only]\n";
+      (nodes && request.readOnly) || (watch && (tab || wide)) ||
+      (tab && wide)) {
+    io.err << "tresked: usage: tresked --nodes [--wide | --tab] | --watch "
+              "[PID | NODE-DIR | DROP-FILE] [--read-only]\n";
     io.err.flush();
     return 2;
   }
-  if (nodes) return ListNodes(request.runtimeDir, tab, io.out, io.err);
   if (!rest.empty()) request.target = rest[0];
+  if (request.runtimeDir.empty()) {
+    // Doors whose settings file gives their runtime directory: the one
+    // here, and the one of the call --watch names.
+    std::vector<std::string> dirs = {workDir};
+    std::string named = SettingsDirOfTarget(files, request.target);
+    if (!named.empty()) dirs.push_back(named);
+    request.env.settingsRuntimeDirs = SettingsRuntimeDirs(files, dirs, io.err);
+  }
+  if (nodes) {
+    NodesLayout layout = tab    ? NodesLayout::kTab
+                         : wide ? NodesLayout::kWide
+                                : NodesLayout::kFitted;
+    return ListNodes(request.env, request.runtimeDir, layout, io.out, io.err);
+  }
   io.out.flush();
   return RunWatch(request, io.err);
 }
@@ -90,7 +113,7 @@ int RunUtility(UtilityIo& io, FileSystem& files, const std::string& workDir,
     io.out.flush();
     return 0;
   }
-  int monitorStatus = RunMonitorOptions(io, args);
+  int monitorStatus = RunMonitorOptions(io, files, workDir, args);
   if (monitorStatus >= 0) return monitorStatus;
   UtilitySession session(io, files, workDir);
   std::string tail = CommandTail(args);

@@ -21,6 +21,7 @@
 #include "platform/shell.h"
 #include "platform/terminal_mode.h"
 #include "utility/door_survey.h"
+#include "utility/text_table.h"
 #include "watch/protocol.h"
 
 namespace tresk {
@@ -69,6 +70,44 @@ bool Matches(const WatchRequest& request, const std::string& wanted,
                wanted));
 }
 
+// A line typed on the terminal of standard input, without its end; false
+// at the end of the input.
+bool ReadTerminalLine(std::string& line) {
+  constexpr size_t kLongest = 256;
+  line.clear();
+  for (;;) {
+    char c;
+    ssize_t n = read(STDIN_FILENO, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return !line.empty();
+    if (c == '\n' || c == '\r') return true;
+    if (line.size() < kLongest) line += c;
+  }
+}
+
+// Which of `count` calls the sysop names by its number on the terminal,
+// asked again after an answer that names none; nothing for Enter alone or
+// the end of the input.
+std::optional<size_t> AskWhich(size_t count, std::ostream& err) {
+  for (;;) {
+    err << "Watch which call (1-" << count << ", Enter for none)? ";
+    err.flush();
+    std::string answer;
+    if (!ReadTerminalLine(answer)) {
+      err << "\n";
+      return std::nullopt;
+    }
+    answer = Trim(answer);
+    if (answer.empty()) return std::nullopt;
+    if (answer.size() <= 4 &&
+        answer.find_first_not_of("0123456789") == std::string::npos) {
+      size_t number = std::stoul(answer);
+      if (number >= 1 && number <= count) return number - 1;
+    }
+    err << "tresked: no call is numbered " << TerminalSafe(answer) << "\n";
+  }
+}
+
 // The door to watch, or an exit status (with its message) when there is
 // none to choose.
 std::optional<DoorFound> ChooseDoor(const WatchRequest& request,
@@ -96,6 +135,23 @@ std::optional<DoorFound> ChooseDoor(const WatchRequest& request,
   } else if (matches.empty()) {
     err << "tresked: no call to watch"
         << (request.target.empty() ? "" : " at " + request.target) << "\n";
+  } else if (request.target.empty() && isatty(STDIN_FILENO) == 1) {
+    err << "tresked: " << matches.size() << " calls in progress:\n";
+    std::vector<std::vector<std::string>> rows;
+    for (size_t i = 0; i < matches.size(); ++i) {
+      const watch::CallStatus& s = matches[i].status;
+      rows.push_back({std::to_string(i + 1), s.pid, TerminalSafe(s.nodeDir),
+                      TerminalSafe(s.caller)});
+    }
+    for (const std::string& line :
+         LaidOut({{""}, {"PID"}, {"NODE", 12, true}, {"CALLER", 10}}, rows,
+                 kTerminalColumns - 2)) {
+      err << "  " << line << "\n";
+    }
+    if (std::optional<size_t> chosen = AskWhich(matches.size(), err)) {
+      return matches[*chosen];
+    }
+    err << "tresked: no call chosen; none is watched\n";
   } else {
     err << "tresked: " << matches.size() << " calls "
         << (request.target.empty() ? "in progress" : "at " + request.target)

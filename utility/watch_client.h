@@ -21,10 +21,12 @@ struct WatchRequest {
   watch::RuntimeEnv env = watch::RuntimeEnv::FromProcess();
 };
 
+// With no target and several calls, the sysop is asked on the terminal of
+// standard input which to watch; without one, they are listed.
 // Returns 0 after a detach or the call's end, 1 when the call cannot be
-// watched (none found, several to choose from, the door not answering,
-// another sysop steering) or the door asked for a shell that its sysop
-// did not (F10 here).
+// watched (none found, several to choose from and none chosen, the door
+// not answering, another sysop steering) or the door asked for a shell
+// that its sysop did not (F10 here).
 int RunWatch(const WatchRequest& request, std::ostream& err);
 
 }  // namespace tresk

@@ -1,4 +1,7 @@
+#include <cerrno>
+
 #include "formats/text.h"
+#include "platform/dos_error.h"
 #include "platform/dos_files.h"
 #include "utility/utility_actions.h"
 #include "utility/utility_prompts.h"
@@ -25,6 +28,18 @@ std::string BoxListText(const BoxFile& boxes) {
   return text;
 }
 
+// The first directory on the way to `path` that does not exist, or "" when
+// every one does.
+std::string MissingDirectory(FileSystem& files, const std::string& path) {
+  FileInfo info;
+  for (size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    std::string dir = path.substr(0, slash);
+    if (files.Stat(dir, info) == ENOENT) return dir;
+  }
+  return "";
+}
+
 }  // namespace
 
 void WriteBoxList(UtilitySession& session, const std::string& name,
@@ -40,8 +55,16 @@ void WriteBoxList(UtilitySession& session, const std::string& name,
   screen.Flush();
   // The list replaces the old one in one rename, so a bulletin reader
   // never sees half of it.
-  ReplaceFile(session.files(), session.Path(name),
-              BoxListText(session.Boxes()));
+  std::string path = session.Path(name);
+  try {
+    ReplaceFile(session.files(), path, BoxListText(session.Boxes()));
+  } catch (DosError& error) {
+    std::string missing = MissingDirectory(session.files(), path);
+    if (!missing.empty()) {
+      error.detail = path + ": the directory " + missing + " does not exist";
+    }
+    throw;
+  }
 }
 
 void MasterListScreen(UtilitySession& session) {

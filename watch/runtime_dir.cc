@@ -171,15 +171,18 @@ std::vector<RuntimeCandidate> WatcherCandidates(const RuntimeEnv& env) {
   std::vector<RuntimeCandidate> list;
   if (!env.treskRuntimeDir.empty()) {
     Add(list, NamedCandidate(env.treskRuntimeDir, env.uid));
-    return list;
+  } else {
+    std::string uid = std::to_string(env.uid);
+    if (!env.xdgRuntimeDir.empty()) {
+      Add(list, NamedCandidate(env.xdgRuntimeDir + "/tresk", env.uid));
+    }
+    Add(list, {env.runUserRoot + "/" + uid + "/tresk", env.uid});
+    Add(list, {env.tmpRoot + "/tresk-" + uid, env.uid});
+    if (env.uid == 0) AddEveryUser(list, env);
   }
-  std::string uid = std::to_string(env.uid);
-  if (!env.xdgRuntimeDir.empty()) {
-    Add(list, NamedCandidate(env.xdgRuntimeDir + "/tresk", env.uid));
+  for (const std::string& dir : env.settingsRuntimeDirs) {
+    Add(list, NamedCandidate(dir, env.uid));
   }
-  Add(list, {env.runUserRoot + "/" + uid + "/tresk", env.uid});
-  Add(list, {env.tmpRoot + "/tresk-" + uid, env.uid});
-  if (env.uid == 0) AddEveryUser(list, env);
   return list;
 }
 

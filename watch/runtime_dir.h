@@ -24,6 +24,8 @@ struct RuntimeEnv {
   uid_t uid;
   std::string tmpRoot = "/tmp";
   std::string runUserRoot = "/run/user";
+  // The TRESK_RUNTIME_DIR of doors' settings files, for the utility.
+  std::vector<std::string> settingsRuntimeDirs;
   static RuntimeEnv FromProcess();
 };
 
@@ -77,9 +79,10 @@ struct RuntimeCandidate {
 // The directories the utility looks in, in order and without repeats:
 // $TRESK_RUNTIME_DIR alone when it is set; else $XDG_RUNTIME_DIR/tresk,
 // /run/user/<uid>/tresk and /tmp/tresk-<uid>, and, for root, those of
-// every user found under /run/user and /tmp. A directory whose name
-// carries a user id must be that user's; one named by the environment
-// must be the user's own or, for root, is held to its owner.
+// every user found under /run/user and /tmp; then, either way, those of
+// the settings files. A directory whose name carries a user id must be
+// that user's; one named by the environment or a settings file must be
+// the user's own or, for root, is held to its owner.
 std::vector<RuntimeCandidate> WatcherCandidates(const RuntimeEnv& env);
 
 // The candidate for a directory named on the command line or in the

@@ -1,10 +1,11 @@
-#ifndef TRESK_DOOR_SETTINGS_FILE_H_
-#define TRESK_DOOR_SETTINGS_FILE_H_
+#ifndef TRESK_FORMATS_SETTINGS_FILE_H_
+#define TRESK_FORMATS_SETTINGS_FILE_H_
 
 // The settings file: the door's settings and a call's options, one
 // NAME=value a line, for hosts whose door entry cannot set an environment
 // or take a long command line. The environment and the command line
-// override it (door/door_options.h merges them).
+// override it (the door merges them); the utility reads it for where the
+// door's sockets are.
 
 #include <cstddef>
 #include <optional>
@@ -82,4 +83,4 @@ SettingsFile LoadSettingsFile(FileSystem& files, const std::string& nodeDir,
 
 }  // namespace tresk
 
-#endif  // TRESK_DOOR_SETTINGS_FILE_H_
+#endif  // TRESK_FORMATS_SETTINGS_FILE_H_

@@ -1,14 +1,14 @@
-#include "door/settings_file.h"
+#include "formats/settings_file.h"
 
 #include <cerrno>
 #include <initializer_list>
 #include <memory>
 #include <utility>
 
-#include "door/door_options.h"
 #include "formats/dos_text.h"
 #include "formats/text.h"
 #include "platform/dos_files.h"
+#include "platform/line_name.h"
 
 namespace tresk {
 
