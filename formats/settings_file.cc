@@ -46,6 +46,9 @@ std::string TerminalKind(const std::string& value) {
 std::string CharacterSet(const std::string& value) {
   return OneOf(value, {"cp437", "utf8"});
 }
+std::string WholeSeconds(const std::string& value) {
+  return ConnectTimeoutSeconds(value) >= 1 ? "" : "no whole number of seconds";
+}
 // As the environment's reader takes it: blanks around and letter case
 // make no difference.
 std::string DropFileRules(const std::string& value) {
@@ -66,6 +69,7 @@ constexpr SettingRule kRules[] = {
     {"TRESK_CHARSET", false, CharacterSet},
     {"TRESK_INPUT", false, CharacterSet},
     {"TRESK_RUNTIME_DIR", false, nullptr},
+    {"TRESK_CONNECT_TIMEOUT", false, WholeSeconds},
 };
 constexpr std::string_view kPortPattern = "TRESK_COMn";
 constexpr std::string_view kPortPrefix = "TRESK_COM";

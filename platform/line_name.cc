@@ -37,4 +37,10 @@ std::string LineNameProblem(const std::string& lineName) {
   return "";
 }
 
+int ConnectTimeoutSeconds(std::string_view value) {
+  while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+  while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+  return IsNumber(value, 9) ? std::atoi(std::string(value).c_str()) : 0;
+}
+
 }  // namespace tresk

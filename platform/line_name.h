@@ -5,6 +5,7 @@
 // gives it, names a line of its kind.
 
 #include <string>
+#include <string_view>
 
 namespace tresk {
 
@@ -12,6 +13,11 @@ namespace tresk {
 // number, "tcp:" without HOST:PORT), or "" when it names one of its kind:
 // any other text is a device's path.
 std::string LineNameProblem(const std::string& lineName);
+
+// The seconds a tcp: line's connection may take, from
+// TRESK_CONNECT_TIMEOUT's `value`: a whole number from 1 (at most nine
+// digits), blanks around it allowed. 0 when it is none.
+int ConnectTimeoutSeconds(std::string_view value);
 
 }  // namespace tresk
 

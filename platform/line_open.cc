@@ -21,6 +21,7 @@
 #include "platform/dos_error.h"
 #include "platform/fd_line.h"
 #include "platform/line.h"
+#include "platform/line_name.h"
 #include "platform/signals.h"
 #include "platform/waiter.h"
 
@@ -106,16 +107,13 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   throw DosError{dos::kDeviceUnavailable, "line " + lineName + ": " + why};
 }
 
-// How long a connection may take: TRESK_CONNECT_TIMEOUT, a whole number of
-// seconds from 1 (blanks around it allowed), 10 when unset. Anything else
-// fails, naming the setting, as a bad TRESK_COMn does.
-int ConnectTimeoutSeconds(const std::string& lineName, const char* setting) {
+// How long a connection may take: TRESK_CONNECT_TIMEOUT, 10 seconds when
+// unset. A value that is no number of seconds fails, naming the setting,
+// as a bad TRESK_COMn does.
+int ConnectSeconds(const std::string& lineName, const char* setting) {
   constexpr int kDefaultSeconds = 10;
   if (setting == nullptr) return kDefaultSeconds;
-  std::string_view digits = setting;
-  while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
-  while (!digits.empty() && digits.back() == ' ') digits.remove_suffix(1);
-  int seconds = AllDigits(digits) ? std::atoi(std::string(digits).c_str()) : 0;
+  int seconds = ConnectTimeoutSeconds(setting);
   if (seconds < 1) {
     ThrowNoConnection(lineName, "TRESK_CONNECT_TIMEOUT \"" +
                                     std::string(setting) +
@@ -161,7 +159,7 @@ std::unique_ptr<Line> ConnectTcp(const std::string& lineName,
   }
   Steady::time_point deadline =
       Steady::now() +
-      std::chrono::seconds(ConnectTimeoutSeconds(lineName, timeoutSetting));
+      std::chrono::seconds(ConnectSeconds(lineName, timeoutSetting));
   std::string host(rest.substr(0, colon));
   std::string port(rest.substr(colon + 1));
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {

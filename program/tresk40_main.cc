@@ -77,6 +77,8 @@ constexpr char kUsage[] =
     "                          tresked --watch (default "
     "$XDG_RUNTIME_DIR/tresk,\n"
     "                          else /tmp/tresk-<uid>; mode 0700)\n"
+    "  TRESK_CONNECT_TIMEOUT   seconds a tcp: line waits to be answered\n"
+    "                          (default 10)\n"
     "\n"
     "Settings file: tresk40.ini (any case), NAME=value a line, # comments:\n"
     "any setting above, and dropfile and line for the options. The command\n"
