@@ -178,7 +178,28 @@ std::vector<HostCase> Hosts() {
   wwivSocket.dropText = [](int fd) { return Door32(0, fd, "\n"); };
   wwivSocket.copiesUntilExit = false;
 
+  // Hosts whose hand-off is known from their drop files: a telnet socket
+  // and no terminal.
+  HostHandOff mystic;
+  mystic.line = Line::kSocket;
+  mystic.start = Start::kDetached;
+  mystic.telnet = true;
+  mystic.dropDir = "node1";
+  mystic.dropName = "DOOR32.SYS";
+  mystic.dropText = [](int fd) { return Door32(2, fd, "\r\n"); };
+  HostHandOff maximus = mystic;
+  maximus.socketFd = 5;       // its COM5:
+  maximus.dropDir = "tresk";  // the node directory, as DOOR.CFG names it
+  maximus.dropName = "Door.Sys";
+  maximus.dropText = [](int) {
+    DropFile drop;
+    drop.port = "COM5:";
+    return DoorSysText(drop, 31);
+  };
+
   return {
+      {"Mystic", "Mystic / Magicka / Envy", mystic},
+      {"Maximus", "Maximus, Linux fork", maximus},
       {"SynchronetSocket", "Synchronet, socket I/O", synchronetSocket},
       {"SynchronetSocketDoorSys", "Synchronet, socket I/O",
        synchronetSocketDoorSys},

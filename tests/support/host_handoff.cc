@@ -206,6 +206,7 @@ HandedOffCall::HandedOffCall(const HostHandOff& host, const std::string& entry,
                                           {"%f", s.dropPath},
                                           {"%R", s.dropPath},
                                           {"{dropFilePath}", s.dropPath},
+                                          {"<the DOOR32.SYS>", s.dropPath},
                                           {"{srvPort}", std::to_string(port)},
                                           {"<node dir>", s.node}}) {
     filled = Replaced(filled, macro, value);
