@@ -90,6 +90,16 @@ std::string NodeDirectory() {
   return getcwd(here, sizeof here) != nullptr ? here : "";
 }
 
+// The check waits for nothing, and opens no descriptor that would stand
+// where a host hands the door one: the descriptors it reports are those the
+// door was started with.
+class NoWaits final : public tresk::Waiter {
+ public:
+  void Wait(int, int, int) override {}
+  bool HangupSignalled() override { return false; }
+  bool TerminateSignalled() override { return false; }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,7 +135,6 @@ int main(int argc, char** argv) {
   };
   std::vector<std::string> notices;
   options.notices = &notices;
-  std::unique_ptr<tresk::Waiter> waiter = tresk::NewSignalWaiter();
   std::unique_ptr<tresk::Clock> clock = tresk::NewSystemClock();
   std::unique_ptr<tresk::Shell> shell;  // made once the monitor is there
   std::unique_ptr<tresk::LineOpener> lines =
@@ -134,14 +143,16 @@ int main(int argc, char** argv) {
     std::unique_ptr<tresk::Shell> noShell = tresk::NewSystemShell();
     std::unique_ptr<tresk::SysopConsole> none =
         tresk::NewHeadlessConsole(*noShell);
+    NoWaits waiter;
     tresk::Platform quiet{
-        *none,          *clock, *waiter, *lines, tresk::PosixFileSystem(),
+        *none,          *clock, waiter, *lines, tresk::PosixFileSystem(),
         NodeDirectory()};
     std::string report;
     int status = tresk::CheckNode(quiet, options, report);
     std::fputs(report.c_str(), stdout);
     return status;
   }
+  std::unique_ptr<tresk::Waiter> waiter = tresk::NewSignalWaiter();
   // The line this call opens, once start-up knows the kind of call.
   std::string callLine;
   tresk::DeferredConsole console([&shell, &callLine,

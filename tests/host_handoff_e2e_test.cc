@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/host_handoff.h"
+#include "tests/support/pty_process.h"
 #include "tests/support/test_board.h"
 
 namespace tresk::testing {
@@ -288,6 +289,24 @@ TEST_P(HostHandOffTest, TheEntrysCheckIsReadyUnderTheHost) {
         << call->received();
     EXPECT_EQ(call->received().find("problem:"), std::string::npos)
         << call->received();
+  }
+}
+
+// At a shell, where no host has opened the caller's descriptor, a check of
+// an entry that names one notes it and is ready, whatever the check itself
+// opens: the lowest free descriptors are the host's to hand over.
+TEST(CheckAtAShell, ADescriptorTheHostOpensIsANote) {
+  TempDir node;
+  node.CopyFrom(TRESK_SOURCE_DIR "/sample/board");
+  node.Write("DOOR.SYS", DoorSysText(DropFile{}));
+  for (const char* line : {"telnet:3", "fd:4"}) {
+    // The descriptors a test runner may leave open are closed first.
+    Process check({"/bin/sh", "-c",
+                   "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- " TRESK40_PATH
+                   " --check --line " +
+                       std::string(line)},
+                  node.path(), {{"TRESK_CONSOLE", "none"}});
+    EXPECT_EQ(check.Wait(kPatience), 0) << line;
   }
 }
 
