@@ -67,8 +67,8 @@ struct HostHandOff {
 // One call handed off. `entry` is the host's door entry: words (the word
 // `tresk40` is the door at `door`), a shell command, or `args: ["...",
 // ...]`; its host macros (%h %H %f %R {dropFilePath} {srvPort} <node dir>
-// <the DOOR32.SYS>) are filled in. The node directory holds a copy of `nodeFiles` and
-// `settings` as its tresk40.ini.
+// <the DOOR32.SYS>) are filled in. The node directory holds a copy of
+// `nodeFiles` and `settings` as its tresk40.ini.
 class HandedOffCall {
  public:
   HandedOffCall(const HostHandOff& host, const std::string& entry,
