@@ -11,6 +11,7 @@
 
 #include "door/door.h"
 #include "door/drop_file.h"
+#include "door/line_and_console.h"
 #include "formats/box_journal.h"
 #include "formats/box_record.h"
 #include "formats/text.h"
@@ -32,6 +33,8 @@ class Report {
   void Found(const std::string& what, const std::string& value) {
     out_ += what + ": " + TerminalSafe(value) + "\n";
   }
+  // What a call would find that the check cannot see from where it runs.
+  void Note(const std::string& text) { notes_.push_back(text); }
   void Warning(const std::string& text) { warnings_.push_back(text); }
   void Problem(const std::string& text) { problems_.push_back(text); }
   void Problem(const DosError& error) {
@@ -39,6 +42,9 @@ class Report {
             std::to_string(error.number) + ")");
   }
   int Finish() {
+    for (const std::string& n : notes_) {
+      out_ += "note: " + TerminalSafe(n) + "\n";
+    }
     for (const std::string& w : warnings_) {
       out_ += "warning: " + TerminalSafe(w) + "\n";
     }
@@ -52,14 +58,10 @@ class Report {
 
  private:
   std::string& out_;
+  std::vector<std::string> notes_;
   std::vector<std::string> warnings_;
   std::vector<std::string> problems_;
 };
-
-std::string Setting(const char* name, const char* unset) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? std::string(value) : std::string(unset);
-}
 
 std::string LineEnds(const std::string& bytes) {
   size_t lf = bytes.find('\n');
@@ -68,8 +70,10 @@ std::string LineEnds(const std::string& bytes) {
 }
 
 // Whether a call's line could open, seen with stat, access and fcntl only:
-// opening a serial port would raise DTR.
-void CheckLine(Report& report, const std::string& lineName) {
+// opening a serial port would raise DTR. `portDefault`: the line is the
+// default device of a port no setting names, which a call started on a
+// host's terminal does not use.
+void CheckLine(Report& report, const std::string& lineName, bool portDefault) {
   if (lineName.rfind("tcp:", 0) == 0) {
     // Connecting would be a call to the host: the check makes none.
     report.Found("line", lineName + ": a connection the call makes, not tried");
@@ -88,10 +92,14 @@ void CheckLine(Report& report, const std::string& lineName) {
     std::string number = lineName.substr(kind.size());
     bool digits = !number.empty() && number.size() <= 9 &&
                   number.find_first_not_of("0123456789") == std::string::npos;
-    std::string what =
-        digits ? DescribeDescriptor(std::stoi(number)) : "no descriptor number";
+    int fd = digits ? std::stoi(number) : -1;
+    std::string what = digits ? DescribeDescriptor(fd) : "no descriptor number";
     report.Found("line", lineName + ": " + what);
-    if (what.find("reading and writing") == std::string::npos) {
+    if (fd > STDERR_FILENO && !IdentityOf(fd)) {
+      // A host opens the caller's socket for each call, not for a check.
+      report.Note("descriptor " + number +
+                  " is opened by the host for each call (not open here)");
+    } else if (what.find("reading and writing") == std::string::npos) {
       report.Problem("line " + lineName + ": " + what +
                      " (a call's line is open for reading and writing)");
     }
@@ -99,9 +107,23 @@ void CheckLine(Report& report, const std::string& lineName) {
   }
   std::string state = DescribeDevice(lineName);
   report.Found("line", lineName + ": " + state);
-  if (state != "present, readable and writable") {
+  bool usable = state == "present, readable and writable";
+  if (portDefault) {
+    report.Note(
+        "under a host's terminal (one a host makes for the door, "
+        "with or without its shell between) this port is standard "
+        "input and output; elsewhere it is " +
+        lineName + (usable ? "" : ", " + state + " here"));
+  } else if (!usable) {
     report.Problem("line " + lineName + ": " + state);
   }
+}
+
+// True when COM`port` has no line setting, so that the call takes its
+// default line.
+bool PortHasNoSetting(const std::string& port, bool relaxed) {
+  return std::getenv(("TRESK_COM" + port).c_str()) == nullptr &&
+         !(relaxed && std::getenv("TRESK_COM") != nullptr);
 }
 
 void CheckGameFile(Report& report, Door& door, const std::string& name,
@@ -177,18 +199,6 @@ void CheckFileSystems(Report& report, Door& door) {
   }
 }
 
-bool ConsoleIsNone(bool remoteCall) {
-  const char* console = std::getenv("TRESK_CONSOLE");
-  if (console != nullptr) return std::string(console) == "none";
-  bool stdioIsLine = false;
-  for (const char* name : {"TRESK_COM1", "TRESK_COM2"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && LineUsesStdio(value)) stdioIsLine = true;
-  }
-  if (remoteCall && StdinIsOwnSessionTerminal()) stdioIsLine = true;
-  return stdioIsLine || !isatty(0) || !isatty(1);
-}
-
 // A setting of the caller's terminal: the value the call uses, and a
 // warning when the one set is none of those the door knows.
 void ReportTerminalSetting(Report& report, const char* setting,
@@ -242,12 +252,51 @@ std::string LineCount(int lines) {
                         : std::to_string(lines) + " lines";
 }
 
+std::string ConsoleText(const ConsoleChoice& console) {
+  switch (console.kind) {
+    case ConsoleChoice::Kind::kNamed:
+      return console.device + " (" + console.why + ")";
+    case ConsoleChoice::Kind::kOwnTerminal:
+      return "this terminal (" + console.why + ")";
+    case ConsoleChoice::Kind::kNone:
+      break;
+  }
+  return "none (" + console.why + ")";
+}
+
+// True when --dropfile (or the settings file's dropfile) names a drop file
+// in a directory that is there, or a directory that is there: where a host
+// that writes the file for each call and deletes it after has none between
+// calls.
+bool PerCallDropFile(Door& door, const DoorOptions& options) {
+  if (!options.dropFile || options.dropFile->empty()) return false;
+  std::string given = *options.dropFile;
+  FileInfo info;
+  if (door.node.files.Stat(door.node.Path(given), info) == 0) {
+    return info.directory;
+  }
+  size_t slash = given.find_last_of('/');
+  std::string parent = slash == std::string::npos ? "."
+                       : slash == 0               ? "/"
+                                                  : given.substr(0, slash);
+  return door.node.files.Stat(door.node.Path(parent), info) == 0 &&
+         info.directory;
+}
+
 void CheckDropFile(Report& report, Door& door, const DoorOptions& options) {
   DropFileChoice choice = FindDropFile(door.node.files, door.node.workDir,
                                        door.node.config.dropFileDir,
                                        options.dropFile, options.dropFileMode);
   if (!choice.found) {
     report.Found("drop file", choice.path + ": missing");
+    if (PerCallDropFile(door, options)) {
+      report.Note(
+          "the drop file is missing where --dropfile names it: a "
+          "host that writes it for each call and deletes it after "
+          "(ENiGMA\xC2\xBD) has none between calls; to check it, run "
+          "this check while a caller is in the door");
+      return;
+    }
     report.Problem(NoDropFileText(choice, options.dropFileMode) +
                    "; a call shows \"DOOR.SYS File Not Found!\"");
     return;
@@ -255,9 +304,14 @@ void CheckDropFile(Report& report, Door& door, const DoorOptions& options) {
   DropFileValues values;
   try {
     std::string bytes = ReadDropFileBytes(door.node.files, choice.path);
-    values = ReadDropFile(door.node.files, choice, options.dropFileMode,
-                          options.isHostSocket ? options.isHostSocket
-                                               : SocketCheck(IsOpenSocket));
+    SocketCheck isSocket =
+        options.isHostSocket ? options.isHostSocket : SocketCheck(IsOpenSocket);
+    // A handle that is not open here is taken as the socket a host opens
+    // for each call.
+    values = ReadDropFile(
+        door.node.files, choice, options.dropFileMode, [&isSocket](int fd) {
+          return isSocket(fd) || (fd > STDERR_FILENO && !IdentityOf(fd));
+        });
     report.Found("drop file",
                  choice.path + " (" +
                      (choice.kind == DropFileKind::kDoor32Sys ? "DOOR32.SYS"
@@ -277,35 +331,40 @@ void CheckDropFile(Report& report, Door& door, const DoorOptions& options) {
                                                         : "plain text (not "
                                                           "named)");
   bool local = values.localMode;
-  std::string console = Setting("TRESK_CONSOLE", "unset");
-  report.Found("console",
-               console + (ConsoleIsNone(!local) ? " (no console)"
-                                                : " (a console to play on)"));
+  bool relaxed = options.dropFileMode == DropFileMode::kRelaxed;
+  CallerSession caller;
+  ApplyDropFile(values, caller);
+  std::string line = local ? "" : CallLineName(options.line, caller, relaxed);
+  ConsoleChoice console = ChooseConsole(line, !local);
+  report.Found("console", ConsoleText(console));
+  if (!local && console.kind == ConsoleChoice::Kind::kOwnTerminal) {
+    report.Note(
+        "under a host's terminal (one a host makes for the door) "
+        "the call has no console: that terminal is the caller's");
+  }
   if (local) {
     report.Found("port", "COM0: a local call, no line");
-    if (ConsoleIsNone(false)) {
+    if (ChooseConsole("", false).kind == ConsoleChoice::Kind::kNone) {
       report.Warning(
           "COM0 is a local call and there is no console to play "
           "it on: the call waits for the keyboard time-out");
     }
   } else if (!options.line.empty()) {
     report.Found("port", "named by --line: " + options.line);
-    CheckLine(report, options.line);
+    CheckLine(report, line, false);
   } else if (!values.lineName.empty()) {
     report.Found("port", "named by the drop file: " + values.lineName);
-    CheckLine(report, values.lineName);
+    CheckLine(report, line, false);
   } else if (values.comPort.empty()) {
     report.Found("port", "none understood");
     report.Problem(values.portProblem + " (error 68)");
   } else {
-    std::string line = PortLineName(values.comPort,
-                                    options.dropFileMode == DropFileMode::kRelaxed);
     report.Found("port", "COM" + values.comPort + ": " +
                              (line.empty() ? "no line" : line));
     if (line.empty()) {
       report.Problem("COM" + values.comPort + ": no such port (error 68)");
     } else {
-      CheckLine(report, line);
+      CheckLine(report, line, PortHasNoSetting(values.comPort, relaxed));
     }
   }
 }

@@ -14,6 +14,7 @@
 #include "console/terminal_console.h"
 #include "door/door_options.h"
 #include "door/door_platform.h"
+#include "door/line_and_console.h"
 #include "door/startup.h"
 #include "game/game_start.h"
 #include "game/node_check.h"
@@ -91,9 +92,15 @@ std::string NodeDirectory() {
   return getcwd(here, sizeof here) != nullptr ? here : "";
 }
 
-bool UsesStdio(const char* setting) {
-  return setting != nullptr && tresk::LineUsesStdio(setting);
-}
+// The check waits for nothing, and opens no descriptor that would stand
+// where a host hands the door one: the descriptors it reports are those the
+// door was started with.
+class NoWaits final : public tresk::Waiter {
+ public:
+  void Wait(int, int, int) override {}
+  bool HangupSignalled() override { return false; }
+  bool TerminateSignalled() override { return false; }
+};
 
 }  // namespace
 
@@ -130,7 +137,6 @@ int main(int argc, char** argv) {
   };
   std::vector<std::string> notices;
   options.notices = &notices;
-  std::unique_ptr<tresk::Waiter> waiter = tresk::NewSignalWaiter();
   std::unique_ptr<tresk::Clock> clock = tresk::NewSystemClock();
   std::unique_ptr<tresk::Shell> shell;  // made once the monitor is there
   std::unique_ptr<tresk::LineOpener> lines =
@@ -139,34 +145,39 @@ int main(int argc, char** argv) {
     std::unique_ptr<tresk::Shell> noShell = tresk::NewSystemShell();
     std::unique_ptr<tresk::SysopConsole> none =
         tresk::NewHeadlessConsole(*noShell);
+    NoWaits waiter;
     tresk::Platform quiet{
-        *none,          *clock, *waiter, *lines, tresk::PosixFileSystem(),
+        *none,          *clock, waiter, *lines, tresk::PosixFileSystem(),
         NodeDirectory()};
     std::string report;
     int status = tresk::CheckNode(quiet, options, report);
     std::fputs(report.c_str(), stdout);
     return status;
   }
+  std::unique_ptr<tresk::Waiter> waiter = tresk::NewSignalWaiter();
   // The line this call opens, once start-up knows the kind of call.
   std::string callLine;
-  tresk::DeferredConsole console(
-      [&shell, &callLine, &notices](bool remoteCall) {
-        // The caller's line is never the console; nor, in a remote call, is a
-        // terminal that a host made for the door: that is the caller's too,
-        // and the console only when TRESK_CONSOLE names it (/dev/tty).
-        bool stdioIsLine = UsesStdio(std::getenv("TRESK_COM1")) ||
-                           UsesStdio(std::getenv("TRESK_COM2")) ||
-                           (remoteCall && (tresk::LineUsesStdio(callLine) ||
-                                           tresk::StdinIsOwnSessionTerminal()));
-        try {
-          return tresk::OpenConsole(std::getenv("TRESK_CONSOLE"), stdioIsLine,
-                                    *shell);
-        } catch (const tresk::DosError& error) {
-          notices.push_back("tresk40: " + error.detail +
-                            "; the call runs without one");
-          return tresk::NewHeadlessConsole(*shell);
-        }
-      });
+  tresk::DeferredConsole console([&shell, &callLine,
+                                  &notices](bool remoteCall) {
+    // The caller's line is never the console; nor, in a remote call, is a
+    // terminal that a host made for the door: that is the caller's too,
+    // and the console only when TRESK_CONSOLE names it (/dev/tty).
+    tresk::ConsoleChoice choice = tresk::ChooseConsole(callLine, remoteCall);
+    try {
+      switch (choice.kind) {
+        case tresk::ConsoleChoice::Kind::kNamed:
+          return tresk::OpenConsole(choice.device.c_str(), false, *shell);
+        case tresk::ConsoleChoice::Kind::kOwnTerminal:
+          return tresk::OpenConsole(nullptr, false, *shell);
+        case tresk::ConsoleChoice::Kind::kNone:
+          break;
+      }
+    } catch (const tresk::DosError& error) {
+      notices.push_back("tresk40: " + error.detail +
+                        "; the call runs without one");
+    }
+    return tresk::NewHeadlessConsole(*shell);
+  });
   // The sysop's screen is offered to watchers too (tresked --watch).
   tresk::CallView view;
   std::string unwatched;
@@ -194,10 +205,7 @@ int main(int argc, char** argv) {
         tresk::GameStart(door);
       },
       [&](bool remoteCall, const tresk::CallerSession& caller) {
-        callLine = !options.line.empty() ? options.line
-                   : !caller.lineName.empty()
-                       ? caller.lineName
-                       : tresk::PortLineName(caller.comPort, relaxed);
+        callLine = tresk::CallLineName(options.line, caller, relaxed);
         console.Choose(remoteCall);
       },
       options);

@@ -19,6 +19,7 @@
 #include "platform/file_system.h"
 #include "tests/support/child_within.h"
 #include "tests/support/forked_call.h"
+#include "tests/support/pty_process.h"
 #include "tests/support/test_board.h"
 
 namespace tresk::testing {
@@ -248,6 +249,129 @@ TEST(NodeCheckTest, RelaxedReadsTheHostsDoor32Sys) {
   EXPECT_TRUE(Has(c, "port: named by the drop file: stdio\n")) << c.report;
   EXPECT_TRUE(Has(c, "minutes: 45\n")) << c.report;
   EXPECT_TRUE(Has(c, "drop-file mode: relaxed (TRESK_DROPFILE=relaxed)\n"));
+}
+
+// Standard input and output on a terminal that is no one's controlling
+// terminal, as at a sysop's shell, while it lives.
+struct StdioOnATerminal {
+  StdioOnATerminal() {
+    std::fflush(stdout);
+    dup2(terminal.slave(), 0);
+    dup2(terminal.slave(), 1);
+  }
+  ~StdioOnATerminal() {
+    dup2(savedIn, 0);
+    dup2(savedOut, 1);
+    close(savedIn);
+    close(savedOut);
+  }
+  Pty terminal;
+  int savedIn = dup(0);
+  int savedOut = dup(1);
+};
+
+// Run at a shell, the check cannot see what a host hands the door for each
+// call: the line and the console are told as the call would choose them,
+// and what the host opens or writes only for a call is a note, not a
+// problem.
+TEST(NodeCheckTest, TellsWhatACallWouldUseWhereTheHostMakesItPerCall) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> env;  // "" unsets
+    std::function<void(TestCall&, DoorOptions&)> setUp;
+    int status;
+    std::vector<std::string> found;
+  } cases[] = {
+      {"--line stdio",
+       {{"TRESK_CONSOLE", ""}},
+       [](TestCall&, DoorOptions& o) { o.line = "stdio"; },
+       0,
+       {"console: none (standard input and output are the line stdio)\n",
+        "line: stdio: standard input a terminal"}},
+      {"TRESK_COM1=stdio",
+       {{"TRESK_CONSOLE", ""}, {"TRESK_COM1", "stdio"}},
+       [](TestCall&, DoorOptions&) {},
+       0,
+       {"console: none (standard input and output are the line "
+        "TRESK_COM1=stdio)\n"}},
+      {"the host's descriptor",
+       {},
+       [](TestCall&, DoorOptions& o) { o.line = "telnet:250"; },
+       0,
+       {"line: telnet:250: not open\n",
+        "note: descriptor 250 is opened by the host for each call"}},
+      {"DOOR32.SYS with the host's socket",
+       {},
+       [](TestCall& c, DoorOptions& o) {
+         c.writeDoorSys = false;
+         c.dir.Write("door32.sys",
+                     "2\n250\n38400\nHost\n1\nJohn Smith\nJS\n10\n45\n1\n");
+         o.dropFileMode = DropFileMode::kRelaxed;
+       },
+       0,
+       {"port: named by the drop file: telnet:250\n",
+        "note: descriptor 250 is opened by the host for each call"}},
+      {"COM2 with no setting",
+       {{"TRESK_COM2", ""}},
+       [](TestCall& c, DoorOptions&) { c.drop.port = "COM2:"; },
+       0,
+       {"port: COM2: /dev/ttyS1\n",
+        "note: under a host's terminal (one a host makes for the door, with "
+        "or without its shell between) this port is standard input and "
+        "output; elsewhere it is /dev/ttyS1"}},
+      {"a remote call at a terminal, console unset",
+       {{"TRESK_CONSOLE", ""}},
+       [](TestCall&, DoorOptions&) {},
+       0,
+       {"console: this terminal (standard input and output)\n",
+        "note: under a host's terminal (one a host makes for the door) the "
+        "call has no console"}},
+      {"a drop file written for each call",
+       {},
+       [](TestCall& c, DoorOptions& o) {
+         c.writeDoorSys = false;
+         std::filesystem::create_directories(c.dir.File("drop/node1"));
+         o.dropFile = c.dir.File("drop/node1/DOOR.SYS");
+       },
+       0,
+       {"DOOR.SYS: missing\n",
+        "note: the drop file is missing where --dropfile names it: a host "
+        "that writes it for each call and deletes it after (ENiGMA\xC2\xBD) "
+        "has none between calls; to check it, run this check while a caller "
+        "is in the door\n"}},
+      {"a drop file in a directory that is not there",
+       {},
+       [](TestCall& c, DoorOptions& o) {
+         c.writeDoorSys = false;
+         o.dropFile = c.dir.File("drop/node9/DOOR.SYS");
+       },
+       1,
+       {"problem: "}},
+  };
+  for (const Case& c : cases) {
+    Environment env;
+    for (const auto& [name, value] : c.env) {
+      if (value.empty()) {
+        unsetenv(name.c_str());
+      } else {
+        setenv(name.c_str(), value.c_str(), 1);
+      }
+    }
+    TestCall call;
+    DoorOptions options;
+    c.setUp(call, options);
+    Checked out;
+    {
+      StdioOnATerminal shell;
+      out = Check(call, options);
+    }
+    unsetenv("TRESK_COM2");
+    EXPECT_EQ(out.status, c.status) << c.what << "\n" << out.report;
+    for (const std::string& found : c.found) {
+      EXPECT_TRUE(Has(out, found)) << c.what << ": " << found << "\n"
+                                   << out.report;
+    }
+  }
 }
 
 // The settings as a call merges them: each value with where it came from,
