@@ -38,6 +38,8 @@ constexpr int kPatience = 5000;
 constexpr char kF2[] = "\x1bOQ";
 constexpr char kF7[] = "\x1b[18~";
 constexpr char kF10[] = "\x1b[21~";
+// The prompt of a watcher's shell.
+constexpr char kShellPrompt[] = "shell> ";
 constexpr char kUp[] = "\x1b[A";
 
 void Sized(Pty& pty, int rows, int columns) {
@@ -206,7 +208,8 @@ class Watching : public ::testing::Test {
     return door;
   }
 
-  // tresked with its messages on the same terminal as its screen.
+  // tresked with its messages on the same terminal as its screen, its
+  // controlling terminal as at a sysop's own.
   std::unique_ptr<Process> Tresked(Pty& pty, const std::string& args,
                                    const std::string& shell = "/bin/sh") {
     Sized(pty, 30, 100);
@@ -216,8 +219,9 @@ class Watching : public ::testing::Test {
             std::string("exec ") + TRESKED_PATH + " " + args + " 2>&1"},
         dir.path(),
         std::map<std::string, std::string>{{"TRESK_RUNTIME_DIR", runtime},
-                                           {"SHELL", shell}},
-        pty.slave());
+                                           {"SHELL", shell},
+                                           {"PS1", kShellPrompt}},
+        pty.slave(), true);
   }
 
   // tresked --nodes; what it says on standard error goes to `errors`.
@@ -285,6 +289,8 @@ TEST_F(Watching, AttachMidCallSeesTheWholeScreenAndSteersIt) {
   watcher.Write(kF10);
   Expect(line, "Sysop has dropped to DOS.  Please wait...");
   Expect(watcher, "Type");
+  // Typed only once the shell reads: before, the keys are the door's.
+  Expect(watcher, kShellPrompt);
   watcher.Write("echo shell-of-$((6*7))\n");
   Expect(watcher, "shell-of-42");
   {

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -68,7 +69,9 @@ std::string Pty::ReadUntil(const std::string& needle, int milliseconds,
     }
     long long left = end - NowMs();
     if (left <= 0) break;
-    struct pollfd p{master_, POLLIN, 0};
+    struct pollfd p {
+      master_, POLLIN, 0
+    };
     int r = poll(&p, 1, static_cast<int>(left));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;
@@ -87,9 +90,7 @@ std::string Pty::ReadUntil(const std::string& needle, int milliseconds,
   return got;
 }
 
-std::string Pty::Drain(int milliseconds) {
-  return ReadUntil("", milliseconds);
-}
+std::string Pty::Drain(int milliseconds) { return ReadUntil("", milliseconds); }
 
 std::string Pty::ReadUntilQuiet(int quietMilliseconds) {
   std::string got;
@@ -131,13 +132,15 @@ bool Pty::Raw() {
 }
 
 Process::Process(const std::vector<std::string>& argv, const std::string& dir,
-                 const std::map<std::string, std::string>& env, int stdioFd) {
+                 const std::map<std::string, std::string>& env, int stdioFd,
+                 bool controllingTerminal) {
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
-    setsid();  // no controlling terminal, as under a BBS
+    setsid();
     int null = open("/dev/null", O_RDWR);
     int io = stdioFd >= 0 ? stdioFd : null;
+    if (controllingTerminal) ioctl(io, TIOCSCTTY, 0);
     dup2(io, 0);
     dup2(io, 1);
     RunInChild(argv, dir, env);

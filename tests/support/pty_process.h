@@ -70,9 +70,13 @@ class Process {
  public:
   // Starts `argv` in `dir` with `env` added to the environment (a value of
   // "" removes the variable). Standard input and output are /dev/null
-  // unless `stdioFd` is a descriptor to use for both.
+  // unless `stdioFd` is a descriptor to use for both. The process leads a
+  // session of its own, with no controlling terminal as under a BBS, or,
+  // with `controllingTerminal`, with `stdioFd` as that terminal, as at a
+  // sysop's own terminal.
   Process(const std::vector<std::string>& argv, const std::string& dir,
-          const std::map<std::string, std::string>& env, int stdioFd = -1);
+          const std::map<std::string, std::string>& env, int stdioFd = -1,
+          bool controllingTerminal = false);
   ~Process();
 
   // Waits up to `milliseconds` for the exit; returns the exit status, or
