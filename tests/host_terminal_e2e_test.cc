@@ -10,6 +10,7 @@
 
 #include "tests/support/pty_process.h"
 #include "tests/support/terminal_session.h"
+#include "tests/support/terminal_sessions.h"
 #include "tests/support/test_board.h"
 
 namespace tresk::testing {
@@ -63,6 +64,7 @@ class HostTerminal : public ::testing::Test {
 };
 
 TEST_F(HostTerminal, RemoteCallPlaysOnItWithNoSysopConsole) {
+  if (const char* why = TerminalSessionsUnknown()) GTEST_SKIP() << why;
   auto door = Start({});
   bool found = false;
   terminal.ReadUntil("Your Whim ?", kPatience, &found);
@@ -88,6 +90,7 @@ TEST_F(HostTerminal, RemoteCallPlaysOnItWithNoSysopConsole) {
 }
 
 TEST_F(HostTerminal, NamedAsTheConsoleItShowsTheConsoleToo) {
+  if (const char* why = TerminalSessionsUnknown()) GTEST_SKIP() << why;
   auto door = Start({{"TRESK_CONSOLE", "/dev/tty"}});
   bool found = false;
   terminal.ReadUntil(kHotKeyHelp, kPatience, &found);
@@ -103,6 +106,7 @@ TEST_F(HostTerminal, NamedAsTheConsoleItShowsTheConsoleToo) {
 // With the line elsewhere, the terminal is the console only for a door
 // started from a shell on it, as it always was.
 TEST_F(HostTerminal, WithTheLineElsewhereOnlyAShellsTerminalIsTheConsole) {
+  if (const char* why = TerminalSessionsUnknown()) GTEST_SKIP() << why;
   for (bool throughShell : {false, true}) {
     Pty line;
     auto door = Start({{"TRESK_COM1", line.path()}}, throughShell);

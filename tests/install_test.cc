@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <filesystem>
-
 #include "tests/support/test_board.h"
 
 namespace tresk::testing {
@@ -13,10 +11,8 @@ namespace {
 
 TEST(InstallTest, ProgramsManualPagesAndSampleBoard) {
   TempDir prefix;
-  std::string command =
-      std::string("cmake --install \"") +
-      std::filesystem::path(TRESK40_PATH).parent_path().string() +
-      "\" --prefix \"" + prefix.path() + "\" >/dev/null";
+  std::string command = "cmake --install \"" TRESK_BINARY_DIR "\" --prefix \"" +
+                        prefix.path() + "\" >/dev/null";
   ASSERT_EQ(system(command.c_str()), 0);
   for (const char* file :
        {"bin/tresk40", "bin/tresked", "share/tresk/board/DOOR.CFG",
