@@ -27,3 +27,8 @@ install(DIRECTORY sample/board/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tresk/board
 install(FILES sample/DOOR.SYS.example README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/tresk)
 install(FILES packaging/copyright ${PROJECT_BINARY_DIR}/compressed/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# What lintian should not report of the release's package, and why.
+if(TRESK_RELEASE)
+  install(FILES packaging/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tresk)
+endif()

@@ -3,14 +3,21 @@
 // myhostname and the like), and each brings the system's shared C library
 // into a process that has its own, which works only when both are the same
 // version. So a static door takes host names from the sources the C library
-// holds itself: /etc/hosts, then DNS as /etc/resolv.conf says.
+// holds itself: /etc/hosts, then DNS as /etc/resolv.conf says. The program
+// is linked with --wrap=getaddrinfo, so this is set on the first look-up,
+// and a call that looks nothing up pays nothing for it.
 
+#include <netdb.h>
 #include <nss.h>
 
-namespace {
+extern "C" int __real_getaddrinfo(const char* node, const char* service,
+                                  const struct addrinfo* hints,
+                                  struct addrinfo** found);
 
-[[gnu::constructor]] void LookUpHostsWithoutModules() {
-  __nss_configure_lookup("hosts", "files dns");
+extern "C" int __wrap_getaddrinfo(const char* node, const char* service,
+                                  const struct addrinfo* hints,
+                                  struct addrinfo** found) {
+  static const int configured = __nss_configure_lookup("hosts", "files dns");
+  (void)configured;
+  return __real_getaddrinfo(node, service, hints, found);
 }
-
-}  // namespace
