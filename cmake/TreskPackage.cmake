@@ -51,6 +51,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# A package never carries debugging information, whatever the build type.
+set(CPACK_STRIP_FILES ON)
 # Static programs need no library; others name the packages of the ones
 # they load (dpkg-shlibdeps reads the building machine's own).
 if(NOT TRESK_RELEASE AND NOT CMAKE_CROSSCOMPILING)
