@@ -11,7 +11,8 @@
 function(tresk_layer name)
   cmake_parse_arguments(LAYER "" "" "USES;SOURCES" ${ARGN})
   add_library(tresk_${name} STATIC ${LAYER_SOURCES})
-  target_include_directories(tresk_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_include_directories(tresk_${name} PUBLIC ${PROJECT_SOURCE_DIR}
+                             ${PROJECT_BINARY_DIR}/generated)
   foreach(used ${LAYER_USES})
     target_link_libraries(tresk_${name} PUBLIC tresk_${used})
   endforeach()

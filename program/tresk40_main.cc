@@ -24,6 +24,7 @@
 #include "monitor/monitored_platform.h"
 #include "platform/descriptors.h"
 #include "platform/dos_error.h"
+#include "tresk_version.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     case tresk::DoorArguments::kVersion:
-      std::puts("tresk40 4.0");
+      std::puts("tresk40 " TRESK_VERSION);
       return 0;
     case tresk::DoorArguments::kBadUsage:
       std::fprintf(stderr, "tresk40: %s (see tresk40 --help)\n",

@@ -11,6 +11,7 @@
 
 #include "tests/support/pty_process.h"
 #include "tests/support/terminal_session.h"
+#include "tests/support/terminal_sessions.h"
 #include "tests/support/test_board.h"
 
 namespace tresk::testing {
@@ -76,6 +77,7 @@ class HostTerminal : public ::testing::Test {
 // Whether the host runs the door itself or through `sh -c`: the terminal
 // is the caller's, and the caller's function keys reach the game as bytes.
 TEST_F(HostTerminal, RemoteCallPlaysOnItWithNoSysopConsole) {
+  if (const char* why = TerminalSessionsUnknown()) GTEST_SKIP() << why;
   for (Starter starter : {Starter::kLeader, Starter::kHostShell}) {
     SCOPED_TRACE(starter == Starter::kLeader ? "leader" : "sh -c");
     Pty caller;
@@ -106,6 +108,7 @@ TEST_F(HostTerminal, RemoteCallPlaysOnItWithNoSysopConsole) {
 }
 
 TEST_F(HostTerminal, NamedAsTheConsoleItShowsTheConsoleToo) {
+  if (const char* why = TerminalSessionsUnknown()) GTEST_SKIP() << why;
   auto door = Start({{"TRESK_CONSOLE", "/dev/tty"}});
   bool found = false;
   terminal.ReadUntil(kHotKeyHelp, kPatience, &found);
@@ -122,6 +125,7 @@ TEST_F(HostTerminal, NamedAsTheConsoleItShowsTheConsoleToo) {
 // typed at a shell's prompt on it, as it always was; the host's terminal
 // never is.
 TEST_F(HostTerminal, WithTheLineElsewhereOnlyAPromptsTerminalIsTheConsole) {
+  if (const char* why = TerminalSessionsUnknown()) GTEST_SKIP() << why;
   struct Case {
     const char* what;
     Starter starter;
@@ -160,6 +164,7 @@ TEST_F(HostTerminal, WithTheLineElsewhereOnlyAPromptsTerminalIsTheConsole) {
 // naming the node's files; door.err has its entry as for any failure. At
 // a prompt the reason is the sysop's and reaches the terminal.
 TEST_F(HostTerminal, AFailureBeforeTheLineShowsTheHostsTerminalNothing) {
+  if (const char* why = TerminalSessionsUnknown()) GTEST_SKIP() << why;
   struct Case {
     const char* what;
     Starter starter;

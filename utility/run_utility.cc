@@ -2,6 +2,7 @@
 
 #include "formats/text.h"
 #include "platform/dos_error.h"
+#include "tresk_version.h"
 #include "utility/door_survey.h"
 #include "utility/settings_runtime_dirs.h"
 #include "utility/utility.h"
@@ -42,7 +43,7 @@ constexpr char kUsage[] =
     "Exit status: 0, or 1 when a file cannot be read or written, or when\n"
     "the call cannot be watched.\n";
 
-constexpr char kVersion[] = "tresked 1.0\n";
+constexpr char kVersion[] = "tresked " TRESKED_VERSION "\n";
 
 // The monitor's options: --nodes or --watch, anywhere among the arguments.
 // Returns -1 when the arguments are none of them.
