@@ -185,12 +185,9 @@ std::string Range(const std::vector<double>& values, int decimals,
   return unit.empty() ? text : text + (" " + unit);
 }
 
-// What is being measured, and how long the last figure took, on standard
-// error, beside the table.
+// What is being measured, on standard error while the table waits.
 void Progress(const char* next) {
-  static double last = Now();
-  std::fprintf(stderr, "[%.1f s] %s\n", Now() - last, next);
-  last = Now();
+  std::fprintf(stderr, "floor bench: %s\n", next);
 }
 
 // Pins this process, and so every program it starts, to the first two
@@ -209,7 +206,8 @@ std::string PinToTwoCores() {
   return "pinned to processors " + cores;
 }
 
-void PrintRow(const Figure& f) {
+// The figure's row of the markdown table.
+std::string Row(const Figure& f) {
   std::string ratio = "-";
   if (!f.floor.empty() && f.floor.size() == f.door.size()) {
     std::vector<double> ratios;
@@ -220,11 +218,9 @@ void PrintRow(const Figure& f) {
   }
   std::string door = Range(f.door, f.decimals, f.unit);
   if (!f.note.empty()) door += " " + f.note;
-  std::printf(
-      "| %s | %s | %s | %s |\n", f.name.c_str(), door.c_str(),
-      f.floor.empty() ? "-" : Range(f.floor, f.decimals, f.unit).c_str(),
-      ratio.c_str());
-  std::fflush(stdout);
+  std::string floor =
+      f.floor.empty() ? "-" : Range(f.floor, f.decimals, f.unit);
+  return "| " + f.name + " | " + door + " | " + floor + " | " + ratio + " |\n";
 }
 
 // Start to the first byte of the menu, and the private dirty memory of the
@@ -700,44 +696,28 @@ int main(int argc, char** argv) {
               std::filesystem::absolute(argv[2]),
               std::filesystem::absolute(argv[3]));
   std::string pinning = PinToTwoCores();
-  std::printf(
-      "tresk40 beside the floor door, %s, %d rounds of alternating runs; "
-      "each cell is the range of the rounds' medians\n\n",
-      pinning.c_str(), rounds);
-  std::printf("| figure | tresk40 | floor | ratio |\n|---|---|---|---|\n");
-  std::fflush(stdout);
+  double begun = Now();
 
   Figure start{"start to the menu's first byte, median", "ms"};
   Figure memory{"private dirty memory at the menu", "kB", 0};
   Progress("start-up and memory");
   StartAndMemory(bench, rounds, start, memory);
-  PrintRow(start);
-
   Figure echo1000{"echo with 1000 doors at once, median", "ms"};
   Progress("1000 doors echoing");
   EchoAtOnce(bench, 1000, rounds, echo1000);
-  PrintRow(echo1000);
   Figure echo200{"echo with 200 doors at once, median", "ms"};
   Progress("200 doors echoing");
   EchoAtOnce(bench, 200, rounds, echo200);
-  PrintRow(echo200);
-
   Figure calls{"system calls before the first byte", "", 0};
   Figure perKey{"system calls per keystroke", "", 2};
   Progress("system calls, under ptrace");
   SystemCalls(bench, rounds, calls, perKey);
-  PrintRow(perKey);
-  PrintRow(calls);
-  PrintRow(memory);
-
   std::vector<Figure> quit{
       {"quit (Q, Enter) to exit, its own pseudo-terminal (stdio)", "ms"},
       {"quit (Q, Enter) to exit, a socket (fd:3, a socketpair)", "ms"},
       {"quit (Q, Enter) to exit, a serial pair (TRESK_COM1 = a pty)", "ms"}};
   Progress("quit on three lines");
   Quit(bench, rounds, quit);
-  for (const Figure& f : quit) PrintRow(f);
-
   Figure lag{
       "watcher lag over the caller's echo (tresk40: tresked --watch; "
       "floor: tmux attach)",
@@ -745,9 +725,20 @@ int main(int argc, char** argv) {
   Progress("watcher lag");
   std::string watchDetails;
   WatcherLag(bench, rounds, lag, watchDetails);
-  PrintRow(lag);
-  std::printf("\nKey to echo, the medians behind the watcher lag:\n%s",
-              watchDetails.c_str());
-  Progress("done");
+
+  std::printf(
+      "tresk40 beside the floor door, %s, %d rounds of alternating runs; "
+      "each cell is the range of the rounds' medians, the ratio's the range "
+      "of the rounds' ratios\n\n",
+      pinning.c_str(), rounds);
+  std::string table =
+      "| figure | tresk40 | floor | ratio |\n|---|---|---|---|\n";
+  for (const Figure* f : {&start, &echo1000, &echo200, &perKey, &calls, &memory,
+                          &quit[0], &quit[1], &quit[2], &lag}) {
+    table += Row(*f);
+  }
+  std::printf("%s\nKey to echo, the medians behind the watcher lag:\n%s",
+              table.c_str(), watchDetails.c_str());
+  std::printf("\nmeasured in %.0f s\n", Now() - begun);
   return 0;
 }

@@ -1,8 +1,8 @@
 /* The least a door run as a process per call must do, to measure the door
  * against: read the drop file, open the caller's line (the device or fd:N
  * that TRESK_COM1 names, else standard input and output), put a device
- * into raw mode, print a prompt and echo keys until Q, a hang-up or an idle
- * minute. */
+ * into raw mode, print a prompt and echo keys until Q, a hang-up or five idle
+ * minutes. */
 
 #include <fcntl.h>
 #include <poll.h>
@@ -58,7 +58,7 @@ int main(void) {
   Send(out, prompt, (size_t)length);
   struct pollfd line = {in, POLLIN, 0};
   for (;;) {
-    if (poll(&line, 1, 60000) <= 0) return 0;
+    if (poll(&line, 1, 300000) <= 0) return 0;
     char keys[256];
     ssize_t n = read(in, keys, sizeof keys);
     if (n <= 0) return 0;
