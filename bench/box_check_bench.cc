@@ -57,8 +57,9 @@ size_t FormatPage(const BoxFile& file, long first) {
   file.ForEachBox(first, [&](long n, const BoxRecord& box) {
     page += "Box Number..: [" + NumberText(n) + "]";
     if (box.IsOpened()) page += " This Box has been OPENED!";
-    page += "\r\nOwner.......: " + box.owner + "\r\nCalling From: " +
-            box.callingFrom + "\r\nBox Contains: " + box.contents + "\r\n" +
+    page += "\r\nOwner.......: " + box.owner +
+            "\r\nCalling From: " + box.callingFrom +
+            "\r\nBox Contains: " + box.contents + "\r\n" +
             std::string(78, '\xC4') + "\r\n";
     return n < first + 3;
   });
@@ -101,20 +102,22 @@ int Main() {
               file.boxCount() * static_cast<long>(BoxRecord::kSize));
   double absent = MedianMilliseconds(
       21, [&] { (void)file.FindOwnedBox("Nobody Who Rented"); });
-  std::printf("one-box check, caller holds no box (all records): %.2f ms "
-              "(target under 20 ms)\n",
-              absent);
+  std::printf(
+      "one-box check, caller holds no box (all records): %.2f ms "
+      "(target under 20 ms)\n",
+      absent);
   double last = MedianMilliseconds(
       21, [&] { (void)file.FindOwnedBox("renter number 100000"); });
   std::printf("one-box check, caller holds the last box:          %.2f ms\n",
               last);
 
   size_t bytes = 0;
-  double page = MedianMilliseconds(
-      1001, [&] { bytes += FormatPage(file, kBoxes / 2); });
-  std::printf("list page (read 4 records + format):               %.4f ms "
-              "(%zu bytes formatted)\n",
-              page, bytes);
+  double page =
+      MedianMilliseconds(1001, [&] { bytes += FormatPage(file, kBoxes / 2); });
+  std::printf(
+      "list page (read 4 records + format):               %.4f ms "
+      "(%zu bytes formatted)\n",
+      page, bytes);
 
   const std::string listDir = dir + "/list";
   std::filesystem::create_directory(listDir);

@@ -89,7 +89,9 @@ bool ReadUntil(int fd, const std::string& needle, double seconds,
   while (got.find(needle) == std::string::npos) {
     int left = static_cast<int>((end - NowSeconds()) * 1000);
     if (left <= 0) return false;
-    struct pollfd p{fd, POLLIN, 0};
+    struct pollfd p {
+      fd, POLLIN, 0
+    };
     if (poll(&p, 1, left) <= 0) continue;
     char buffer[8192];
     ssize_t n = read(fd, buffer, sizeof buffer);

@@ -26,51 +26,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "tests/support/pty_process.h"
 
 namespace {
 
-double Now() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
-}
+using tresk::bench::Now;
 
-struct Pty {
-  int master = -1;
-  std::string path;
-  Pty() {
-    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    grantpt(master);
-    unlockpt(master);
-    path = ptsname(master);
-    struct winsize size {};
-    size.ws_row = 30;
-    size.ws_col = 100;
-    ioctl(master, TIOCSWINSZ, &size);
-  }
-  ~Pty() { close(master); }
-  // Reads until `needle` arrives; false after `seconds`.
-  bool Await(const std::string& needle, double seconds) {
-    std::string got;
-    double end = Now() + seconds;
-    while (got.find(needle) == std::string::npos) {
-      int left = static_cast<int>((end - Now()) * 1000);
-      if (left <= 0) return false;
-      struct pollfd p = {master, POLLIN, 0};
-      if (poll(&p, 1, left) <= 0) continue;
-      char buffer[8192];
-      ssize_t n = read(master, buffer, sizeof buffer);
-      if (n > 0) got.append(buffer, static_cast<size_t>(n));
-    }
-    return true;
-  }
-  void Drain() {
-    char buffer[8192];
-    struct pollfd p = {master, POLLIN, 0};
-    while (poll(&p, 1, 20) > 0 && read(master, buffer, sizeof buffer) > 0) {
-    }
-  }
+// The watchers' screens are 100 by 30.
+struct Pty : tresk::bench::Pty {
+  Pty() : tresk::bench::Pty(30, 100) {}
 };
 
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& dir,
@@ -93,20 +58,8 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& dir,
 }
 
 std::string Board(const std::string& root, int n) {
-  std::string dir = root + "/node" + std::to_string(n);
-  std::filesystem::copy(TRESK_SOURCE_DIR "/sample/board", dir,
-                        std::filesystem::copy_options::recursive);
-  std::ofstream drop(dir + "/DOOR.SYS", std::ios::binary);
-  for (int line = 1; line <= 52; ++line) {
-    drop << (line == 1    ? "COM1:"
-             : line == 2  ? "19200"
-             : line == 10 ? "Bench Caller"
-             : line == 19 ? "60"
-             : line == 20 ? "GR"
-                          : "x")
-         << "\r\n";
-  }
-  return dir;
+  return tresk::bench::MakeNode(TRESK_SOURCE_DIR,
+                                root + "/node" + std::to_string(n));
 }
 
 double CpuSeconds(pid_t pid) {

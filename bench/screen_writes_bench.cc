@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
   tresk::FakePlatform fake(start, dir);
   // One answer a second: the menu, each information screen and its pause,
   // a box list, and the goodbye.
-  const char* answers[] = {"I", "", "G", "", "V", "", "B", "", "S", "S", "",
-                           "Q", "Q"};
+  const char* answers[] = {"I", "",  "G", "", "V", "", "B",
+                           "",  "S", "S", "", "Q", "Q"};
   int at = 1000;
   for (const char* answer : answers) {
     fake.line->Type(std::string(answer) + "\r", at);
