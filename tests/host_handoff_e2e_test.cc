@@ -14,6 +14,7 @@
 
 #include "tests/support/host_handoff.h"
 #include "tests/support/pty_process.h"
+#include "tests/support/terminal_sessions.h"
 #include "tests/support/test_board.h"
 
 namespace tresk::testing {
@@ -216,6 +217,12 @@ std::vector<HostCase> Hosts() {
 
 class HostHandOffTest : public ::testing::TestWithParam<HostCase> {
  protected:
+  // A host's terminal is known by its session, which an emulator hides.
+  void SetUp() override {
+    if (GetParam().host.start != HostHandOff::Start::kTerminal) return;
+    if (const char* why = TerminalSessionsUnknown()) GTEST_SKIP() << why;
+  }
+
   // The row's entry, with `more` words after it.
   std::unique_ptr<HandedOffCall> Start(const std::string& more = "") {
     ReadmeRow row = RowOf(GetParam().row);

@@ -14,6 +14,7 @@
 #include "tests/support/forked_call.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/terminal_session.h"
+#include "tests/support/terminal_sessions.h"
 
 namespace tresk::testing {
 namespace {
@@ -49,6 +50,7 @@ int LookFrom(Between between) {
 }
 
 TEST(SessionTerminalTest, OnlyASessionMadeForTheDoorIsTheHostsTerminal) {
+  if (const char* why = TerminalSessionsUnknown()) GTEST_SKIP() << why;
   constexpr int kAll = kHostsTerminal | kComOneIsStdio | kReasonHeld;
   struct Case {
     const char* what;
