@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "tests/support/loopback.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/test_board.h"
 
@@ -26,17 +27,7 @@ constexpr char kGoodbye[] = ". . . .\r\n";
 // The listening side of a host's socket mode, on a free port of loopback.
 class Listener {
  public:
-  Listener() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    struct sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), size), 0);
-    EXPECT_EQ(listen(fd_, 1), 0);
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
-    port_ = ntohs(address.sin_port);
-  }
+  Listener() { fd_ = ListenOnLoopback(1, port_); }
   ~Listener() {
     if (peer_ >= 0) close(peer_);
     if (fd_ >= 0) close(fd_);

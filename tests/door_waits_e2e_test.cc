@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "formats/box_file.h"
+#include "tests/support/loopback.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/test_board.h"
 
@@ -145,19 +146,10 @@ TEST_F(BoardWithABox, TreskedsWaitForBoxDatEndsOnASignalWithStatusOne) {
 class FullListener {
  public:
   FullListener() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    struct sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), size), 0);
-    EXPECT_EQ(listen(fd_, 0), 0);
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
-    port_ = ntohs(address.sin_port);
+    fd_ = ListenOnLoopback(0, port_);
     // Connections until one is no longer answered.
     for (int i = 0; i < 64; ++i) {
-      int c = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-      connect(c, reinterpret_cast<sockaddr*>(&address), size);
+      int c = ConnectOnLoopback(port_, true);
       struct pollfd p = {c, POLLOUT, 0};
       int error = -1;
       socklen_t length = sizeof error;

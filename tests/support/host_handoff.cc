@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "tests/support/loopback.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/test_board.h"
 
@@ -36,33 +37,11 @@ void Check(bool ok, const char* what) {
   if (!ok) throw std::runtime_error(what);
 }
 
-// A listening socket on a free loopback port; `port` is set to it.
-int ListenOnLoopback(int& port) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  struct sockaddr_in address {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  Check(fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-            listen(fd, 1) == 0 &&
-            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0,
-        "cannot listen on loopback");
-  port = ntohs(address.sin_port);
-  return fd;
-}
-
 // A connected loopback TCP pair: `near` for the caller, `far` for the door.
 void LoopbackPair(int& near, int& far) {
   int port = 0;
-  int listening = ListenOnLoopback(port);
-  near = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  struct sockaddr_in address {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(port);
-  Check(
-      connect(near, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0,
-      "cannot connect on loopback");
+  int listening = ListenOnLoopback(1, port);
+  near = ConnectOnLoopback(port, false);
   far = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
   Check(far >= 0, "cannot accept on loopback");
   close(listening);
@@ -176,7 +155,7 @@ HandedOffCall::HandedOffCall(const HostHandOff& host, const std::string& entry,
     LoopbackPair(s.caller, doorEnd);
     doorLine = host.socketFd;  // the number the door gets it under
   } else if (host.line == HostHandOff::Line::kListen) {
-    s.listening = ListenOnLoopback(port);
+    s.listening = ListenOnLoopback(1, port);
   }
   if (host.start != HostHandOff::Start::kDetached) {
     s.terminal = std::make_unique<Pty>();
