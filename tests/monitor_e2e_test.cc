@@ -495,7 +495,7 @@ TEST_F(Watching, NodesFitsEightyColumnsAndWideKeepsEveryField) {
   EXPECT_EQ(table.find("/dev/"), std::string::npos) << table;
   EXPECT_NE(table.find(name.substr(0, 5)), std::string::npos) << table;
   EXPECT_EQ(table.find(name), std::string::npos) << table;
-  for (const std::string& args : {"--wide", "--tab"}) {
+  for (const char* args : {"--wide", "--tab"}) {
     std::string full = Nodes(args);
     for (const std::string& whole :
          {deep + "1", deep + "12", name, std::string("serial /dev/ttyS0")}) {

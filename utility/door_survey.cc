@@ -137,7 +137,7 @@ std::vector<DoorFound> SurveyDoors(const std::vector<SurveyedDir>& dirs,
   std::vector<int> fds;
   for (const SurveyedDir& dir : dirs) {
     for (const watch::NodeSocket& socket : watch::SweepSockets(*dir)) {
-      DoorFound door{dir, socket, socket.pid};
+      DoorFound door{dir, socket, socket.pid, false, false, {}};
       std::string why;
       int fd = ConnectAndCheck(door, 100, why);
       if (!why.empty()) {

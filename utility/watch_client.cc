@@ -58,8 +58,7 @@ bool IsPid(const std::string& text) {
          text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-bool Matches(const WatchRequest& request, const std::string& wanted,
-             const DoorFound& door) {
+bool Matches(const std::string& wanted, const DoorFound& door) {
   const watch::CallStatus& s = door.status;
   if (wanted.empty()) return true;
   if (IsPid(wanted)) return wanted == s.pid;
@@ -119,7 +118,7 @@ std::optional<DoorFound> ChooseDoor(const WatchRequest& request,
                            ? request.target
                            : RealPath(request.target);
   for (const DoorFound& door : doors) {
-    if (door.answered && Matches(request, wanted, door)) {
+    if (door.answered && Matches(wanted, door)) {
       matches.push_back(door);
     } else if (!door.answered &&
                (wanted.empty() || wanted == std::to_string(door.pid))) {
