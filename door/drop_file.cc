@@ -8,6 +8,7 @@
 #include "platform/dos_error.h"
 #include "platform/dos_files.h"
 #include "platform/file_exists.h"
+#include "platform/line.h"
 
 namespace tresk {
 
@@ -111,7 +112,8 @@ DropFileResult ParseDoorSys(std::string_view bytes, DropFileMode mode) {
 }
 
 DropFileResult ParseDoor32Sys(std::string_view bytes,
-                              const SocketCheck& isOpenSocket) {
+                              const SocketCheck& isOpenSocket,
+                              bool onHostTerminal) {
   DropFileLines read = Lines(bytes, kDoor32SysLines);
   if (read.count < kDoor32SysLines) {
     return ShortFile(read.count, kDoor32SysLines, "DOOR32.SYS");
@@ -127,9 +129,9 @@ DropFileResult ParseDoor32Sys(std::string_view bytes,
     // other handle (0, -1, a closed one) means standard input and output.
     std::string handle = Trim(lines[2]);
     int fd = AllDigits(handle) && handle.size() <= 9 ? std::stoi(handle) : -1;
-    values.lineName = fd > 2 && isOpenSocket && isOpenSocket(fd)
-                          ? "telnet:" + std::to_string(fd)
-                          : "stdio";
+    bool socket = fd > 2 && isOpenSocket && isOpenSocket(fd) &&
+                  !(commType == "0" && onHostTerminal);
+    values.lineName = socket ? "telnet:" + std::to_string(fd) : "stdio";
   } else {
     return DropFileError{dos::kDeviceUnavailable, 1,
                          "comm type " + Quoted(lines[1]) +
@@ -212,9 +214,10 @@ DropFileValues ReadDropFile(FileSystem& files, const DropFileChoice& choice,
                             DropFileMode mode,
                             const SocketCheck& isOpenSocket) {
   std::string bytes = ReadDropFileBytes(files, choice.path);
-  DropFileResult result = choice.kind == DropFileKind::kDoor32Sys
-                              ? ParseDoor32Sys(bytes, isOpenSocket)
-                              : ParseDoorSys(bytes, mode);
+  DropFileResult result =
+      choice.kind == DropFileKind::kDoor32Sys
+          ? ParseDoor32Sys(bytes, isOpenSocket, StdinIsOwnSessionTerminal())
+          : ParseDoorSys(bytes, mode);
   if (const DropFileError* error = std::get_if<DropFileError>(&result)) {
     throw DosError{error->number, choice.path + " line " +
                                       std::to_string(error->line) + ": " +

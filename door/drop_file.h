@@ -55,8 +55,12 @@ using SocketCheck = std::function<bool(int fd)>;
 
 // DOOR32.SYS: at least 10 lines; comm type 0 (standard input and output,
 // or the socket on line 2) and 2 (telnet) are remote calls, 1 is COM1.
+// With `onHostTerminal` (standard input is a terminal a host made for the
+// door), comm type 0 is that terminal whatever socket line 2 names: a host
+// that runs the door on a terminal reads the caller's socket itself.
 DropFileResult ParseDoor32Sys(std::string_view bytes,
-                              const SocketCheck& isOpenSocket);
+                              const SocketCheck& isOpenSocket,
+                              bool onHostTerminal = false);
 
 // The drop file's bytes, as far as a parser uses them. Throws DosError.
 std::string ReadDropFileBytes(FileSystem& files, const std::string& path);

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "door/door_options.h"
 #include "door/drop_file.h"
 #include "door/startup.h"
 #include "game/game_start.h"
 #include "platform/dos_error.h"
-#include "door/door_options.h"
 #include "tests/support/test_board.h"
 
 namespace tresk::testing {
@@ -292,6 +292,31 @@ TEST(HostDropFilesTest, DropFileOptionNamesAFileOrItsDirectory) {
             call.dir.Read("door.log").find("Mary Jones") != std::string::npos,
         c.found)
         << c.given;
+  }
+}
+
+// A host that runs the door on a terminal it made for it (WWIV's STDIO
+// mode) may leave the caller's socket open in the door and name it with
+// comm type 0, while it reads that socket itself: there the terminal is
+// the line. Comm type 2 names a telnet socket whatever standard input is.
+TEST(HostDropFilesTest, ATypeZeroHandleGivesWayToTheHostsTerminal) {
+  auto open = [](int fd) { return fd == 6; };
+  struct Case {
+    const char* type;
+    bool onHostTerminal;
+    const char* line;
+  } cases[] = {
+      {"0", false, "telnet:6"},
+      {"0", true, "stdio"},
+      {"2", true, "telnet:6"},
+  };
+  for (const Case& c : cases) {
+    DropFileResult result = ParseDoor32Sys(Door32Sys(c.type, "6", "1").Text(),
+                                           open, c.onHostTerminal);
+    ASSERT_TRUE(std::holds_alternative<DropFileValues>(result)) << c.type;
+    EXPECT_EQ(std::get<DropFileValues>(result).lineName, c.line)
+        << "comm type " << c.type
+        << (c.onHostTerminal ? ", host's terminal" : "");
   }
 }
 
