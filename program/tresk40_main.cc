@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,15 @@
 #include "monitor/monitored_platform.h"
 #include "platform/descriptors.h"
 #include "platform/dos_error.h"
+#include "platform/line.h"
+#include "platform/terminal_reader.h"
 #include "tresk_version.h"
 
 namespace {
+
+// How long --check waits for a host to read its report, as a call waits
+// for its last screen.
+constexpr int kReportReadMilliseconds = 2000;
 
 constexpr char kUsage[] =
     "Usage: tresk40 [--settings PATH] [--dropfile PATH] [--line VALUE] "
@@ -152,7 +159,13 @@ int main(int argc, char** argv) {
         NodeDirectory()};
     std::string report;
     int status = tresk::CheckNode(quiet, options, report);
+    // Under a host that relays the terminal it made for the door only
+    // while the door runs, the report is read before the door exits.
+    std::optional<tresk::TerminalReaderWatch> reader;
+    if (tresk::StdinIsOwnSessionTerminal()) reader.emplace(STDOUT_FILENO);
     std::fputs(report.c_str(), stdout);
+    std::fflush(stdout);
+    if (reader) reader->WaitUntilRead(kReportReadMilliseconds);
     return status;
   }
   std::unique_ptr<tresk::Waiter> waiter = tresk::NewSignalWaiter();

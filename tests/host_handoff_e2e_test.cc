@@ -286,17 +286,16 @@ TEST_P(HostHandOffTest, AHangUpIsALostCarrier) {
 // the call finds, with nothing to report.
 TEST_P(HostHandOffTest, TheEntrysCheckIsReadyUnderTheHost) {
   auto call = Start("--check");
-  EXPECT_EQ(call->Wait(kPatience), 0) << call->received();
-  // Its report, where the caller's side can read it (a host that stops
-  // copying when the program exits loses it).
-  if (GetParam().host.line == HostHandOff::Line::kTerminal &&
-      !GetParam().host.copiesUntilExit) {
+  // Its report, where the caller's side can read it: on the host's
+  // terminal, even under a host that stops copying when the door exits.
+  if (GetParam().host.line == HostHandOff::Line::kTerminal) {
     call->ReadUntil("\nready", kPatience);
     EXPECT_NE(call->received().find("\nready"), std::string::npos)
         << call->received();
     EXPECT_EQ(call->received().find("problem:"), std::string::npos)
         << call->received();
   }
+  EXPECT_EQ(call->Wait(kPatience), 0) << call->received();
 }
 
 // At a shell, where no host has opened the caller's descriptor, a check of
