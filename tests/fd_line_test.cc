@@ -116,6 +116,8 @@ TEST(FdLineTest, ClosingTheCallersEndIsCarrierLost) {
   std::unique_ptr<Line> line = OpenLine(pty.path(), "19200");
   ASSERT_TRUE(line->CarrierUp());
   pty.CloseMaster();
+  // The door's wait on the line wakes for the hang-up and notes it.
+  WaitOnDescriptor(line->PollFd(), POLLIN, 10000);
   EXPECT_FALSE(line->CarrierUp());
   line->Write("anyone there?");
   line->Flush();  // dropped, never thrown
