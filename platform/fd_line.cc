@@ -69,6 +69,8 @@ class FdLine final : public Line {
         readNeverBlocks_(readSocket_ || NonBlocking(readFd_)) {
     if (setup.telnet) telnet_.emplace();
     TakeTerminals(setup.speed);
+    // Opening the line was a look at its carrier.
+    waitsLookedAfter_ = WaitsSoFar();
     OwnNonBlockingWrites();
     WatchPseudoTerminalReader();
   }
@@ -150,6 +152,7 @@ class FdLine final : public Line {
   void OwnNonBlockingWrites();
   void WatchPseudoTerminalReader();
   bool ReaderRead();
+  void TakeReaderWake();
   void Fill();
   ssize_t Send(const char* bytes, size_t size);
   bool WaitWritable();
@@ -166,8 +169,7 @@ class FdLine final : public Line {
   // The last read took all there was: the next look for a byte is left to
   // the wait, which wakes when one comes.
   bool drained_ = false;
-  // The carrier was looked at after the wait counted so.
-  bool lookedAfterWait_ = false;
+  // The carrier was last looked at after this many waits.
   unsigned long waitsLookedAfter_ = 0;
   std::optional<TelnetFilter> telnet_;
   int ownWriteFd_ = -1;  // a non-blocking descriptor of our own, or -1
@@ -239,7 +241,13 @@ void FdLine::WatchPseudoTerminalReader() {
     readerWatch_ = -1;
     return;
   }
-  ReaderRead();  // the state at registration is no read
+  TakeReaderWake();  // the state at registration is no read
+}
+
+// Takes the one event that the watch holds for every wake-up so far.
+void FdLine::TakeReaderWake() {
+  struct epoll_event event;
+  epoll_wait(readerWatch_, &event, 1, 0);
 }
 
 // True when the reader has read since this was last asked.
@@ -332,8 +340,7 @@ bool FdLine::SendQueued() {
         // The watch holds them as one event, taken by one look; a read
         // after that look is the reader's. (A reader quicker than this
         // costs the wait's bound, never the output.)
-        struct epoll_event event;
-        epoll_wait(readerWatch_, &event, 1, 0);
+        TakeReaderWake();
         readerReadAt_ = -1;
       }
     } else if (n < 0 && errno == EINTR) {
@@ -383,8 +390,7 @@ bool FdLine::CarrierUp() {
   if (closed_) return false;
   if (!modemLines_) {
     unsigned long waits = WaitsSoFar();
-    if (lookedAfterWait_ && waits == waitsLookedAfter_) return true;
-    lookedAfterWait_ = true;
+    if (waits == waitsLookedAfter_) return true;
     waitsLookedAfter_ = waits;
     if (LastWaitSawNoHangUp(readFd_) &&
         (writeFd_ == readFd_ || LastWaitSawNoHangUp(writeFd_))) {

@@ -150,6 +150,7 @@ TEST(FdLineTest, SocketLineCarriesBytesAndSeesTheHangUp) {
   EXPECT_EQ(ReadFromFd(sockets.fds[1], AllBytes().size()), AllBytes());
 
   sockets.ClosePeer();
+  WaitOnDescriptor(line->PollFd(), POLLIN, 10000);
   EXPECT_FALSE(line->ByteWaiting());  // end of file
   EXPECT_FALSE(line->CarrierUp());
 }
