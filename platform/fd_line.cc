@@ -17,6 +17,7 @@
 #include "platform/signals.h"
 #include "platform/telnet_filter.h"
 #include "platform/terminal_mode.h"
+#include "platform/waiter.h"
 
 namespace tresk {
 
@@ -42,6 +43,11 @@ int64_t MonotonicMilliseconds() {
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+bool NonBlocking(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_NONBLOCK) != 0;
+}
+
 bool IsSocket(int fd) {
   struct stat info {};
   return fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
@@ -59,9 +65,12 @@ class FdLine final : public Line {
         writeFd_(setup.writeFd),
         closeFds_(setup.closeFds),
         readSocket_(IsSocket(readFd_)),
-        writeSocket_(IsSocket(writeFd_)) {
+        writeSocket_(IsSocket(writeFd_)),
+        readNeverBlocks_(readSocket_ || NonBlocking(readFd_)) {
     if (setup.telnet) telnet_.emplace();
     TakeTerminals(setup.speed);
+    // Opening the line was a look at its carrier.
+    waitsLookedAfter_ = WaitsSoFar();
     OwnNonBlockingWrites();
     WatchPseudoTerminalReader();
   }
@@ -143,6 +152,7 @@ class FdLine final : public Line {
   void OwnNonBlockingWrites();
   void WatchPseudoTerminalReader();
   bool ReaderRead();
+  void TakeReaderWake();
   void Fill();
   ssize_t Send(const char* bytes, size_t size);
   bool WaitWritable();
@@ -154,6 +164,13 @@ class FdLine final : public Line {
   bool closeFds_;
   bool readSocket_;
   bool writeSocket_;
+  // A read of readFd_ returns at once whatever it holds.
+  bool readNeverBlocks_;
+  // The last read took all there was: the next look for a byte is left to
+  // the wait, which wakes when one comes.
+  bool drained_ = false;
+  // The carrier was last looked at after this many waits.
+  unsigned long waitsLookedAfter_ = 0;
   std::optional<TelnetFilter> telnet_;
   int ownWriteFd_ = -1;  // a non-blocking descriptor of our own, or -1
   TerminalMode terminals_;
@@ -224,7 +241,13 @@ void FdLine::WatchPseudoTerminalReader() {
     readerWatch_ = -1;
     return;
   }
-  ReaderRead();  // the state at registration is no read
+  TakeReaderWake();  // the state at registration is no read
+}
+
+// Takes the one event that the watch holds for every wake-up so far.
+void FdLine::TakeReaderWake() {
+  struct epoll_event event;
+  epoll_wait(readerWatch_, &event, 1, 0);
 }
 
 // True when the reader has read since this was last asked.
@@ -252,10 +275,16 @@ void FdLine::Fill() {
   if (begin_ == end_) begin_ = end_ = 0;
   size_t room = kInboxSize - end_;
   if (room == 0) return;
-  // An inherited descriptor may be blocking: read only when poll() says
-  // that reading will not wait.
-  struct pollfd p = {readFd_, POLLIN, 0};
-  if (poll(&p, 1, 0) <= 0) return;
+  if (drained_) {
+    drained_ = false;
+    return;
+  }
+  if (!readNeverBlocks_) {
+    // An inherited descriptor may be blocking: read only when poll() says
+    // that reading will not wait.
+    struct pollfd p = {readFd_, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return;
+  }
   char chunk[kInboxSize];
   ssize_t n = readSocket_ ? recv(readFd_, chunk, room, MSG_DONTWAIT)
                           : read(readFd_, chunk, room);
@@ -264,6 +293,7 @@ void FdLine::Fill() {
     lost_ = true;  // end of file, EIO of a hung-up terminal, ECONNRESET
     return;
   }
+  drained_ = readNeverBlocks_ && static_cast<size_t>(n) < room;
   if (telnet_) {
     std::string data;
     telnet_->Receive(std::string_view(chunk, n), data);
@@ -305,10 +335,12 @@ bool FdLine::SendQueued() {
       outboxSent_ += static_cast<size_t>(n);
       stalledSince_ = -1;
       if (readerWatch_ >= 0) {
-        // Every write wakes its own side once; that, and reads before it,
-        // say nothing of what the reader did with these bytes. (A reader
-        // quicker than this costs the wait's bound, never the output.)
-        ReaderRead();
+        // Every write wakes its own side once, at once; that, and reads
+        // before it, say nothing of what the reader did with these bytes.
+        // The watch holds them as one event, taken by one look; a read
+        // after that look is the reader's. (A reader quicker than this
+        // costs the wait's bound, never the output.)
+        TakeReaderWake();
         readerReadAt_ = -1;
       }
     } else if (n < 0 && errno == EINTR) {
@@ -347,17 +379,31 @@ bool FdLine::HungUp(int fd) {
   return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
+// Without modem lines a hang-up shows where the door meets the line: a
+// read or a write fails, or the wait that watched the line wakes for it. So
+// the carrier is looked at once after each wait, and not at all when that
+// wait watched the line and found it quiet; between waits a hang-up is
+// noted by the read or write that meets it. A serial port's CD line is read
+// each time.
 bool FdLine::CarrierUp() {
   if (lost_) return false;
   if (closed_) return false;
+  if (!modemLines_) {
+    unsigned long waits = WaitsSoFar();
+    if (waits == waitsLookedAfter_) return true;
+    waitsLookedAfter_ = waits;
+    if (LastWaitSawNoHangUp(readFd_) &&
+        (writeFd_ == readFd_ || LastWaitSawNoHangUp(writeFd_))) {
+      return true;
+    }
+  }
   if (HungUp(readFd_) || (writeFd_ != readFd_ && HungUp(writeFd_))) {
     lost_ = true;
     return false;
   }
-  if (modemLines_) {
-    int bits = 0;
-    if (ioctl(readFd_, TIOCMGET, &bits) == 0) return (bits & TIOCM_CD) != 0;
-  }
+  if (!modemLines_) return true;
+  int bits = 0;
+  if (ioctl(readFd_, TIOCMGET, &bits) == 0) return (bits & TIOCM_CD) != 0;
   return true;
 }
 

@@ -25,6 +25,11 @@ volatile sig_atomic_t lastCaught = 0;
 // wakes up even when the signal came just before it.
 int wakeRead = -1;
 int wakeWrite = -1;
+// The waits so far, and the descriptors that the last one found quiet.
+unsigned long waitsSoFar = 0;
+constexpr int kMostWatched = 5;
+int quietFds[kMostWatched];
+nfds_t quietCount = 0;
 
 void Wake() {
   int saved = errno;
@@ -76,6 +81,27 @@ void DrainWakePipe() {
   }
 }
 
+// Sleeps in poll() on `fds`, the first of them the wake pipe when it is
+// open, and notes what it saw of the others.
+void PollAndNote(struct pollfd* fds, nfds_t count, int timeoutMilliseconds) {
+  // An error (EINTR above all) is a wake-up like any other.
+  int ready =
+      poll(fds, count, timeoutMilliseconds < 0 ? -1 : timeoutMilliseconds);
+  ++waitsSoFar;
+  quietCount = 0;
+  nfds_t first = 0;
+  if (wakeRead >= 0 && count > 0 && fds[0].fd == wakeRead) {
+    if (fds[0].revents & POLLIN) DrainWakePipe();
+    first = 1;
+  }
+  if (ready < 0) return;  // revents say nothing
+  for (nfds_t i = first; i < count && quietCount < kMostWatched; ++i) {
+    if (!(fds[i].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+      quietFds[quietCount++] = fds[i].fd;
+    }
+  }
+}
+
 class SignalWaiter final : public Waiter {
  public:
   void Wait(int lineFd, int consoleFd, int timeoutMilliseconds) override {
@@ -101,9 +127,7 @@ class SignalWaiter final : public Waiter {
     add(set.lineOut, POLLOUT);
     add(set.consoleIn, POLLIN);
     add(set.consoleOut, POLLOUT);
-    // An error (EINTR above all) is a wake-up like any other.
-    poll(fds, count, timeoutMilliseconds < 0 ? -1 : timeoutMilliseconds);
-    if (fds[0].revents & POLLIN) DrainWakePipe();
+    PollAndNote(fds, count, timeoutMilliseconds);
   }
 
   bool HangupSignalled() override { return hangupSeen != 0; }
@@ -134,8 +158,16 @@ void WaitOnDescriptor(int fd, short events, int timeoutMilliseconds) {
   nfds_t count = 0;
   if (wakeRead >= 0) fds[count++] = {wakeRead, POLLIN, 0};
   if (fd >= 0) fds[count++] = {fd, events, 0};
-  poll(fds, count, timeoutMilliseconds < 0 ? -1 : timeoutMilliseconds);
-  if (wakeRead >= 0 && (fds[0].revents & POLLIN)) DrainWakePipe();
+  PollAndNote(fds, count, timeoutMilliseconds);
+}
+
+unsigned long WaitsSoFar() { return waitsSoFar; }
+
+bool LastWaitSawNoHangUp(int fd) {
+  for (nfds_t i = 0; i < quietCount; ++i) {
+    if (quietFds[i] == fd) return true;
+  }
+  return false;
 }
 
 struct SignalCatch::Saved {

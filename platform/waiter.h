@@ -54,6 +54,13 @@ std::unique_ptr<Waiter> NewSignalWaiter();
 // signal it was.
 void WaitOnDescriptor(int fd, short events, int timeoutMilliseconds);
 
+// How many waits WaitFor, Wait and WaitOnDescriptor have done so far.
+unsigned long WaitsSoFar();
+
+// True when the last of those waits watched `fd` and saw neither a hang-up
+// nor an error on it.
+bool LastWaitSawNoHangUp(int fd);
+
 // While it lives, SIGHUP, SIGTERM and SIGINT are caught as NewSignalWaiter
 // catches them (they set the flags and wake WaitOnDescriptor); the
 // dispositions they had come back when it goes. For a program that leaves

@@ -116,6 +116,8 @@ TEST(FdLineTest, ClosingTheCallersEndIsCarrierLost) {
   std::unique_ptr<Line> line = OpenLine(pty.path(), "19200");
   ASSERT_TRUE(line->CarrierUp());
   pty.CloseMaster();
+  // The door's wait on the line wakes for the hang-up and notes it.
+  WaitOnDescriptor(line->PollFd(), POLLIN, 10000);
   EXPECT_FALSE(line->CarrierUp());
   line->Write("anyone there?");
   line->Flush();  // dropped, never thrown
@@ -148,6 +150,7 @@ TEST(FdLineTest, SocketLineCarriesBytesAndSeesTheHangUp) {
   EXPECT_EQ(ReadFromFd(sockets.fds[1], AllBytes().size()), AllBytes());
 
   sockets.ClosePeer();
+  WaitOnDescriptor(line->PollFd(), POLLIN, 10000);
   EXPECT_FALSE(line->ByteWaiting());  // end of file
   EXPECT_FALSE(line->CarrierUp());
 }

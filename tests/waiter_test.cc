@@ -1,7 +1,9 @@
 #include "platform/waiter.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -27,6 +29,32 @@ TEST(SignalWaiterTest, WakesForAReadableDescriptor) {
         std::exit(0);
       },
       testing::ExitedWithCode(0), "");
+}
+
+// What a line reads its carrier from between waits: whether the last wait
+// watched its descriptor and found no hang-up there.
+TEST(WaitRecordTest, TellsWhetherTheLastWaitFoundADescriptorQuiet) {
+  int peers[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, peers), 0);
+  int idle[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, idle), 0);
+  ASSERT_EQ(write(peers[1], "x", 1), 1);
+
+  unsigned long before = WaitsSoFar();
+  WaitOnDescriptor(peers[0], POLLIN, 600000);  // at once: a byte waits
+  EXPECT_EQ(WaitsSoFar(), before + 1);
+  EXPECT_TRUE(LastWaitSawNoHangUp(peers[0]));
+  EXPECT_FALSE(LastWaitSawNoHangUp(idle[0]));  // not watched
+
+  close(peers[1]);
+  WaitOnDescriptor(peers[0], POLLIN, 600000);  // at once: the hang-up
+  EXPECT_EQ(WaitsSoFar(), before + 2);
+  EXPECT_FALSE(LastWaitSawNoHangUp(peers[0]));
+
+  WaitOnDescriptor(idle[0], POLLIN, 0);  // nothing there: timed out
+  EXPECT_TRUE(LastWaitSawNoHangUp(idle[0]));
+  EXPECT_FALSE(LastWaitSawNoHangUp(peers[0]));
+  for (int fd : {peers[0], idle[0], idle[1]}) close(fd);
 }
 
 TEST(SignalWaiterTest, SignalsSetTheirFlagsAndWakeTheWait) {
