@@ -106,9 +106,10 @@ class NoWaits final : public tresk::Waiter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The sockets the host handed the door, noted before the door opens any
-  // descriptor of its own (a DOOR32.SYS names one by its number).
-  std::vector<int> hostSockets = tresk::OpenSockets();
+  // The descriptors the host handed the door, noted before the door opens
+  // any of its own: a DOOR32.SYS names its socket by number, and only one
+  // inherited counts.
+  std::vector<int> inherited = tresk::OpenDescriptors();
   tresk::DoorArguments args = tresk::ParseDoorArguments(
       std::vector<std::string>(argv + 1, argv + argc));
   switch (args.action) {
@@ -132,9 +133,10 @@ int main(int argc, char** argv) {
       args, tresk::LoadSettingsFile(tresk::PosixFileSystem(), NodeDirectory(),
                                     args.settingsFile));
   bool relaxed = options.dropFileMode == tresk::DropFileMode::kRelaxed;
-  options.isHostSocket = [&hostSockets](int fd) {
-    return std::find(hostSockets.begin(), hostSockets.end(), fd) !=
-           hostSockets.end();
+  options.isHostSocket = [&inherited](int fd) {
+    return std::find(inherited.begin(), inherited.end(), fd) !=
+               inherited.end() &&
+           tresk::IsOpenSocket(fd);
   };
   std::vector<std::string> notices;
   options.notices = &notices;
