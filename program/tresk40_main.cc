@@ -181,12 +181,18 @@ int main(int argc, char** argv) {
     }
     return tresk::NewHeadlessConsole(*shell);
   });
-  // The sysop's screen is offered to watchers too (tresked --watch).
+  // The sysop's screen is offered to watchers too (tresked --watch), from
+  // the door's first wait on: the runtime directory and the socket are no
+  // part of the way to the caller's first screen.
   tresk::CallView view;
-  std::string unwatched;
-  tresk::Monitor monitor(tresk::DoorMonitorSocket(unwatched), geteuid(),
-                         console, view);
-  if (!unwatched.empty()) notices.push_back(unwatched);
+  tresk::Monitor monitor(
+      [&notices] {
+        std::string unwatched;
+        std::string socketPath = tresk::DoorMonitorSocket(unwatched);
+        if (!unwatched.empty()) notices.push_back(unwatched);
+        return socketPath;
+      },
+      geteuid(), console, view);
   // A sysop's shell on the console leaves the watchers served.
   shell = tresk::NewSystemShell(monitor.WaitFd(), [&monitor] {
     if (monitor.Signalled()) monitor.Service();
