@@ -196,13 +196,15 @@ DropFileChoice FindDropFile(FileSystem& files, const std::string& workDir,
     dir = *given;
     if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
   }
-  // Each name is looked up once, without regard to case.
+  // Each name is looked up once, without regard to case, and DOOR32.SYS
+  // only where there is no DOOR.SYS.
   std::string doorSys = ResolveDosPath(files, workDir, dir + "door.sys");
+  if (PathExists(files, doorSys)) {
+    return {doorSys, DropFileKind::kDoorSys, true, false};
+  }
   std::string door32 = ResolveDosPath(files, workDir, dir + "door32.sys");
-  bool doorSysFound = PathExists(files, doorSys);
-  if (doorSysFound || !relaxed) {
-    return {doorSys, DropFileKind::kDoorSys, doorSysFound,
-            !doorSysFound && PathExists(files, door32)};
+  if (!relaxed) {
+    return {doorSys, DropFileKind::kDoorSys, false, PathExists(files, door32)};
   }
   if (PathExists(files, door32)) {
     return {door32, DropFileKind::kDoor32Sys, true};

@@ -48,10 +48,31 @@ constexpr size_t kKeyMessageSize = watch::kHeaderSize + 2;
 Monitor::Monitor(const std::string& socketPath, uid_t owner,
                  SysopConsole& console, CallView& view, Limits limits)
     : owner_(owner), console_(console), view_(view), limits_(limits) {
-  if (socketPath.empty()) return;
+  if (!socketPath.empty() && StartEpoll()) Listen(socketPath);
+}
+
+Monitor::Monitor(SocketPathSource later, uid_t owner, SysopConsole& console,
+                 CallView& view)
+    : owner_(owner), console_(console), view_(view), limits_(Limits{}) {
+  if (StartEpoll()) later_ = std::move(later);
+}
+
+bool Monitor::StartEpoll() {
   epoll_ = epoll_create1(EPOLL_CLOEXEC);
-  if (epoll_ < 0) return;
+  if (epoll_ < 0) return false;
   InstallIoSignal();
+  return true;
+}
+
+void Monitor::ListenIfDue() {
+  if (!later_) return;
+  SocketPathSource later = std::move(later_);
+  later_ = nullptr;
+  std::string socketPath = later();
+  if (!socketPath.empty()) Listen(socketPath);
+}
+
+void Monitor::Listen(const std::string& socketPath) {
   std::string why;
   socket_ = watch::DoorSocket::Listen(socketPath, owner_, why);
   if (!socket_) return;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,15 +48,26 @@ class Monitor {
   Monitor(const std::string& socketPath, uid_t owner, SysopConsole& console,
           CallView& view)
       : Monitor(socketPath, owner, console, view, Limits{}) {}
+  // Listens only when ListenIfDue() is first called, at the path `later`
+  // gives then ("" for none): the runtime directory's work and the socket
+  // wait until the caller has the first screen. WaitFd() is there from the
+  // start, for the waits and a shell to sleep on; nothing makes it readable
+  // before the listener is in it.
+  using SocketPathSource = std::function<std::string()>;
+  Monitor(SocketPathSource later, uid_t owner, SysopConsole& console,
+          CallView& view);
   // Removes the socket (and its lock).
   ~Monitor();
   Monitor(const Monitor&) = delete;
   Monitor& operator=(const Monitor&) = delete;
 
   bool listening() const { return listener_ >= 0; }
+  // Sets up the listener of a monitor made to listen later, once; nothing
+  // for any other.
+  void ListenIfDue();
   // The descriptor to sleep on: readable when the monitor has work. -1
   // when nobody can watch.
-  int WaitFd() const { return listener_ >= 0 ? epoll_ : -1; }
+  int WaitFd() const { return listener_ >= 0 || later_ ? epoll_ : -1; }
   // Activity was reported since the last Service().
   bool Signalled() const;
   // Accepts, reads and writes whatever is ready, without blocking.
@@ -106,6 +118,8 @@ class Monitor {
     bool paused = false;  // not read until its keys have been taken
   };
 
+  bool StartEpoll();
+  void Listen(const std::string& socketPath);
   void Accept();
   void AcceptOne(int fd);
   void Read(Peer& peer);
@@ -121,6 +135,7 @@ class Monitor {
   Peer* Find(int id);
   std::string Watchers() const;
 
+  SocketPathSource later_;  // until ListenIfDue() has called it
   std::unique_ptr<watch::DoorSocket> socket_;
   uid_t owner_;
   SysopConsole& console_;  // its screen() is the one the watchers see

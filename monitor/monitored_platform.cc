@@ -74,6 +74,9 @@ void MonitoredConsole::RunShell() {
 }
 
 void MonitoredWaiter::WaitFor(const WaitSet& set, int timeoutMilliseconds) {
+  // The door's first wait comes after the caller's first screen: watching
+  // is offered from then on.
+  monitor_.ListenIfDue();
   WaitSet served = set;
   if (served.consoleIn < 0) served.consoleIn = monitor_.WaitFd();
   inner_.WaitFor(served, timeoutMilliseconds);

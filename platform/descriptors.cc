@@ -1,12 +1,11 @@
 #include "platform/descriptors.h"
 
-#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "platform/line.h"
 
@@ -40,21 +39,19 @@ bool IsOpenSocket(int fd) {
   return fd >= 0 && fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
-std::vector<int> OpenSockets() {
-  std::vector<int> sockets;
-  if (DIR* dir = opendir("/proc/self/fd")) {
-    int listing = dirfd(dir);
-    while (struct dirent* entry = readdir(dir)) {
-      int fd = std::atoi(entry->d_name);
-      if (fd > 2 && fd != listing && IsOpenSocket(fd)) sockets.push_back(fd);
-    }
-    closedir(dir);
-    return sockets;
+std::vector<int> OpenDescriptors() {
+  // One poll over every number: a closed one answers POLLNVAL. Nothing is
+  // waited for, and nothing is read or opened.
+  struct pollfd probes[kNotedDescriptors - 3];
+  for (int fd = 3; fd < kNotedDescriptors; ++fd) {
+    probes[fd - 3] = {fd, 0, 0};
   }
-  for (int fd = 3; fd < 1024; ++fd) {
-    if (IsOpenSocket(fd)) sockets.push_back(fd);
+  std::vector<int> open;
+  if (poll(probes, kNotedDescriptors - 3, 0) < 0) return open;
+  for (const struct pollfd& probe : probes) {
+    if (!(probe.revents & POLLNVAL)) open.push_back(probe.fd);
   }
-  return sockets;
+  return open;
 }
 
 std::string DescribeDescriptor(int fd) {

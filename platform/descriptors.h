@@ -35,10 +35,12 @@ bool StandardErrorIsCallers(const std::vector<FileIdentity>& callerFiles,
 // True when `fd` is an open socket of this process.
 bool IsOpenSocket(int fd);
 
-// The sockets open in this process above standard error: read from
-// /proc/self/fd in one listing, or, where that is missing, by trying every
-// descriptor below 1024.
-std::vector<int> OpenSockets();
+// The descriptors open in this process above standard error and below
+// kNotedDescriptors, noted in one system call: taken before the door opens
+// any of its own, they are those it inherited. Whether one is a socket is
+// asked only of the one a drop file names (IsOpenSocket).
+constexpr int kNotedDescriptors = 1024;
+std::vector<int> OpenDescriptors();
 
 // What `fd` is, for a report: "not open", "a socket", "a terminal",
 // "a pipe", "a file" or "a device", with how it is open.

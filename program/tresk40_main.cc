@@ -113,9 +113,10 @@ class NoWaits final : public tresk::Waiter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The sockets the host handed the door, noted before the door opens any
-  // descriptor of its own (a DOOR32.SYS names one by its number).
-  std::vector<int> hostSockets = tresk::OpenSockets();
+  // The descriptors the host handed the door, noted before the door opens
+  // any of its own: a DOOR32.SYS names its socket by number, and only one
+  // inherited counts.
+  std::vector<int> inherited = tresk::OpenDescriptors();
   tresk::DoorArguments args = tresk::ParseDoorArguments(
       std::vector<std::string>(argv + 1, argv + argc));
   switch (args.action) {
@@ -139,9 +140,10 @@ int main(int argc, char** argv) {
       args, tresk::LoadSettingsFile(tresk::PosixFileSystem(), NodeDirectory(),
                                     args.settingsFile));
   bool relaxed = options.dropFileMode == tresk::DropFileMode::kRelaxed;
-  options.isHostSocket = [&hostSockets](int fd) {
-    return std::find(hostSockets.begin(), hostSockets.end(), fd) !=
-           hostSockets.end();
+  options.isHostSocket = [&inherited](int fd) {
+    return std::find(inherited.begin(), inherited.end(), fd) !=
+               inherited.end() &&
+           tresk::IsOpenSocket(fd);
   };
   std::vector<std::string> notices;
   options.notices = &notices;
@@ -192,12 +194,18 @@ int main(int argc, char** argv) {
     }
     return tresk::NewHeadlessConsole(*shell);
   });
-  // The sysop's screen is offered to watchers too (tresked --watch).
+  // The sysop's screen is offered to watchers too (tresked --watch), from
+  // the door's first wait on: the runtime directory and the socket are no
+  // part of the way to the caller's first screen.
   tresk::CallView view;
-  std::string unwatched;
-  tresk::Monitor monitor(tresk::DoorMonitorSocket(unwatched), geteuid(),
-                         console, view);
-  if (!unwatched.empty()) notices.push_back(unwatched);
+  tresk::Monitor monitor(
+      [&notices] {
+        std::string unwatched;
+        std::string socketPath = tresk::DoorMonitorSocket(unwatched);
+        if (!unwatched.empty()) notices.push_back(unwatched);
+        return socketPath;
+      },
+      geteuid(), console, view);
   // A sysop's shell on the console leaves the watchers served.
   shell = tresk::NewSystemShell(monitor.WaitFd(), [&monitor] {
     if (monitor.Signalled()) monitor.Service();

@@ -205,7 +205,22 @@ class Watching : public ::testing::Test {
                                            {"TRESK_CONSOLE", console},
                                            {"TRESK_RUNTIME_DIR", runtime}});
     Expect(line, "Your Whim ?");
+    // Watching is offered once the first screen has gone out.
+    EXPECT_TRUE(AwaitSocketOf(door->pid())) << "no socket for the door";
     return door;
+  }
+
+  // Until the door of process `pid` has its socket in `in`, at most
+  // kPatience ms.
+  bool AwaitSocketOf(pid_t pid) { return AwaitSocketOf(pid, runtime); }
+  bool AwaitSocketOf(pid_t pid, const std::string& in) {
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatience);
+    while (SocketOf(pid, in).empty()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
   }
 
   // tresked with its messages on the same terminal as its screen, its
@@ -249,9 +264,11 @@ class Watching : public ::testing::Test {
 
   // The socket of the door of process `pid` in the runtime directory, or
   // "" when it has none.
-  std::string SocketOf(pid_t pid) {
+  std::string SocketOf(pid_t pid) { return SocketOf(pid, runtime); }
+  std::string SocketOf(pid_t pid, const std::string& in) {
     std::string prefix = std::to_string(pid) + ".";
-    for (const auto& entry : std::filesystem::directory_iterator(runtime)) {
+    std::error_code absent;
+    for (const auto& entry : std::filesystem::directory_iterator(in, absent)) {
       std::string name = entry.path().filename();
       if (name.rfind(prefix, 0) == 0 && name.ends_with(".sock"))
         return entry.path();
@@ -559,7 +576,7 @@ TEST_F(Watching, ADoorSetUpByItsSettingsFileIsFoundFromItsNode) {
                 {"TRESK_RUNTIME_DIR", ""},
                 {"TRESK_CONSOLE", ""}});
   Expect(line, "Your Whim ?");
-  ASSERT_FALSE(std::filesystem::is_empty(own));
+  ASSERT_TRUE(AwaitSocketOf(door.pid(), own));
   std::string command = "cd " + node + " && env -u TRESK_RUNTIME_DIR " +
                         TRESKED_PATH + " --nodes --tab >" +
                         dir.File("nodes.txt");
