@@ -3,6 +3,7 @@
 // starts it, and its reasons for the sysop on standard error.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -57,7 +58,13 @@ TEST_F(SettingsFileEndToEnd, AWholeCallTakesItsLineAndDropFileFromTheFile) {
   bool found = false;
   line.ReadUntil("Your Whim ?", kPatience, &found);
   ASSERT_TRUE(found) << line.all() << dir.Read("errors.txt");
-  // The file's runtime directory is the one the door offers its screen in.
+  // The file's runtime directory is the one the door offers its screen in,
+  // from its first wait on.
+  for (int waited = 0;
+       std::filesystem::is_empty(runtime.path()) && waited < kPatience;
+       waited += 10) {
+    usleep(10000);
+  }
   EXPECT_FALSE(std::filesystem::is_empty(runtime.path()));
   line.Write("Q\r");
   line.ReadUntil(". . . .\r\n", kPatience, &found);
