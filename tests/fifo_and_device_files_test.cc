@@ -47,7 +47,7 @@ void MakeSpecial(const TempDir& dir, const std::string& name, Kind kind) {
   }
 }
 
-TEST(SpecialFilesTest, AFifoOrDevZeroAsAFileOfTheCallEndsPromptly) {
+TEST(FifoAndDeviceFilesTest, AFifoOrDevZeroAsAFileOfTheCallEndsPromptly) {
   struct Case {
     const char* name;
     Kind kind;
@@ -90,7 +90,7 @@ TEST(SpecialFilesTest, AFifoOrDevZeroAsAFileOfTheCallEndsPromptly) {
 }
 
 // The failure names the file the call could not use.
-TEST(SpecialFilesTest, AFifoIsNamedInTheError) {
+TEST(FifoAndDeviceFilesTest, AFifoIsNamedInTheError) {
   TempDir dir;
   dir.Write("BOX.DAT", ClosedBox("Alice", "1234").ToBytes());
   for (const char* name : {"BOX.DAT", "BOX.DAT.jnl"}) {
@@ -114,7 +114,7 @@ TEST(SpecialFilesTest, AFifoIsNamedInTheError) {
 
 // A replaced file (TRESK.SYS, LASTPLAY.DAT) that is a FIFO is not replaced,
 // nor anything made beside it.
-TEST(SpecialFilesTest, AFifoIsNeverReplaced) {
+TEST(FifoAndDeviceFilesTest, AFifoIsNeverReplaced) {
   TempDir dir;
   MakeSpecial(dir, "TRESK.SYS", Kind::kFifo);
   try {
@@ -133,7 +133,7 @@ TEST(SpecialFilesTest, AFifoIsNeverReplaced) {
 
 // A device as BOX.DAT holds as many boxes as its size: none, however much
 // it would give; and it keeps none.
-TEST(SpecialFilesTest, DevZeroAsBoxDatHoldsNoBoxes) {
+TEST(FifoAndDeviceFilesTest, DevZeroAsBoxDatHoldsNoBoxes) {
   TempDir dir;
   MakeSpecial(dir, "BOX.DAT", Kind::kZero);
   int status = RunInChildWithin(kDeadlineMs, [&] {
