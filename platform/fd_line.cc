@@ -17,6 +17,7 @@
 #include "platform/signals.h"
 #include "platform/telnet_filter.h"
 #include "platform/terminal_mode.h"
+#include "platform/terminal_reader.h"
 #include "platform/waiter.h"
 
 namespace tresk {
@@ -232,16 +233,7 @@ void FdLine::OwnNonBlockingWrites() {
 // the other side has read what the door sent.
 void FdLine::WatchPseudoTerminalReader() {
   if (!writeTty_ || modemLines_) return;
-  readerWatch_ = epoll_create1(EPOLL_CLOEXEC);
-  if (readerWatch_ < 0) return;
-  struct epoll_event event {};
-  event.events = EPOLLOUT | EPOLLET;
-  if (epoll_ctl(readerWatch_, EPOLL_CTL_ADD, writeFd_, &event) != 0) {
-    close(readerWatch_);
-    readerWatch_ = -1;
-    return;
-  }
-  TakeReaderWake();  // the state at registration is no read
+  readerWatch_ = NewReaderWatch(writeFd_);
 }
 
 // Takes the one event that the watch holds for every wake-up so far.

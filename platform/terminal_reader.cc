@@ -21,20 +21,22 @@ bool IsPseudoTerminal(int fd) {
 
 }  // namespace
 
-TerminalReaderWatch::TerminalReaderWatch(int fd) {
-  if (!IsPseudoTerminal(fd)) return;
-  watch_ = epoll_create1(EPOLL_CLOEXEC);
-  if (watch_ < 0) return;
+int NewReaderWatch(int fd) {
+  int watch = epoll_create1(EPOLL_CLOEXEC);
+  if (watch < 0) return -1;
   struct epoll_event event {};
   event.events = EPOLLOUT | EPOLLET;
-  if (epoll_ctl(watch_, EPOLL_CTL_ADD, fd, &event) != 0) {
-    close(watch_);
-    watch_ = -1;
-    return;
+  if (epoll_ctl(watch, EPOLL_CTL_ADD, fd, &event) != 0) {
+    close(watch);
+    return -1;
   }
-  // The state at registration is no read.
-  while (epoll_wait(watch_, &event, 1, 0) > 0) {
-  }
+  // The state at registration is no read: the one event it holds goes.
+  epoll_wait(watch, &event, 1, 0);
+  return watch;
+}
+
+TerminalReaderWatch::TerminalReaderWatch(int fd) {
+  if (IsPseudoTerminal(fd)) watch_ = NewReaderWatch(fd);
 }
 
 TerminalReaderWatch::~TerminalReaderWatch() {

@@ -9,6 +9,11 @@
 
 namespace tresk {
 
+// An edge-triggered epoll descriptor that turns readable each time the
+// reader of the terminal `fd` reads, its registration's own event already
+// taken; -1 when it cannot be made.
+int NewReaderWatch(int fd);
+
 class TerminalReaderWatch {
  public:
   // Starts watching `fd` for its reader's reads; a descriptor that is no
